@@ -1,0 +1,162 @@
+/*
+ * zenkode - Kanji code conversion routines with JIS X 0213:2000 support.
+ *
+ * Plain C functions over caller-owned buffers. The library keeps no state,
+ * allocates nothing and may be called from any number of threads at once.
+ *
+ * Texts are terminated: a byte text ends at its first 0x00 byte, a UCS-2
+ * text (16-bit little-endian code units) at its first 0 unit. Only
+ * GetKanjiCodeType takes a length.
+ *
+ * The string converters share one buffer protocol, (out, in, size):
+ *   - out == NULL measures: the result is the number of output units the
+ *     whole conversion needs, terminator not included; size is ignored.
+ *   - otherwise size is the capacity of out in output units (bytes for byte
+ *     output, code units for UCS-2 output), terminator included. The result
+ *     is the count of units written before the terminator, or -1 when the
+ *     buffer was too small. After -1 the buffer holds every piece (one
+ *     character, one escape sequence, ...) that fitted whole; it is
+ *     terminated only when the piece that did not fit would have ended
+ *     exactly one unit short of the end.
+ *   - so converting into (measured + 1) units always succeeds. size 0
+ *     stores nothing and gives -1; 0xFFFFFFFF works as "unlimited".
+ * The UTF-7 routines deviate slightly; see their comments.
+ */
+#ifndef ZENKODE_H
+#define ZENKODE_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZENKODE_CALL __stdcall
+#else
+#define ZENKODE_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results of GetKanjiCodeType. */
+#define KC_ASCII 0x0000
+#define KC_JIS 0x0100
+#define KC_SJIS 0x0200
+#define KC_EUC 0x0400
+#define KC_UNICODE 0x0800
+#define KC_UTF8 0x0801
+#define KC_UTF7 0x0802
+#define KC_UNKNOWN 0x1000
+#define KC_BINARY 0x2000
+
+/* Classes returned by _isszenkode; exactly one per code, 0 for none. */
+#define SJC_X0208_KANJI1 0x01   /* 0x889F-0x9872: JIS X 0208 level 1 kanji */
+#define SJC_X0208_KANJI2 0x02   /* 0x989F-0xEAA4: JIS X 0208 level 2 kanji */
+#define SJC_X0213_KANJI3 0x04   /* plane-1 kanji added by JIS X 0213:2000 */
+#define SJC_X0213_KANJI4 0x08   /* plane 2 (0xF040-0xFCF4) */
+#define SJC_X0208_NONKANJI 0x10 /* rows 1-13, assigned in JIS X 0208 */
+#define SJC_X0213_NONKANJI 0x40 /* rows 1-13, added by JIS X 0213:2000 */
+#define SJC_UNASSIGNED 0x1000   /* rows 1-13, unassigned in JIS X 0213:2000 */
+/* A class with any of these bits is a JIS X 0208 character. */
+#define SJC_X0208_MASK 0x13
+
+/* 16-bit code arguments travel in the low 16 bits of an unsigned int and
+ * 16-bit results are returned the same way (the high bits are 0). */
+
+/* Always 122: version 1.22 times 100. */
+int ZENKODE_CALL GetZenkodeVersion(void);
+
+/* Classifies the first `length` bytes of text (stopping early at a NUL)
+ * as one of the KC_* code types. */
+int ZENKODE_CALL GetKanjiCodeType(const char *text, int length);
+
+/* --- Shift_JIS character primitives -------------------------------------
+ * An SJIS code is the byte value of a single-byte character, or
+ * lead * 0x100 + trail. A JIS code is row * 0x100 + cell (0x21-0x7E each)
+ * on plane 1 or 2. */
+
+/* Class of a double-byte code (SJC_*), 0 for none. */
+int ZENKODE_CALL _isszenkode(unsigned int code);
+/* 1 if the JIS X 0208 kanji must not be sent as JIS X 0208 by the strict
+ * ISO-2022-JP-3 encoder, else 0. */
+int ZENKODE_CALL _isx0208pullout(unsigned int code);
+/* Reads the character at p; *length (required) receives 1 or 2. Half-width
+ * katakana are widened, merging a following sound mark where a combined
+ * form exists. 0 at the terminator. A lead byte directly before the
+ * terminator gives lead * 0x100 with length 2: stop after it. */
+unsigned int ZENKODE_CALL _getsjis(const char *p, int *length);
+/* Double-byte SJIS code to JIS code; *plane (optional) receives 1 or 2. */
+unsigned int ZENKODE_CALL _sjis2jis(unsigned int code, int *plane);
+/* JIS code on plane 2 (plane == 2) or plane 1 (any other value) to SJIS
+ * code; 0 for a plane-2 row that Shift_JIS cannot hold. */
+unsigned int ZENKODE_CALL _jis2sjis(unsigned int code, int plane);
+/* SJIS code to UCS-2: U+3013 for a well-formed code without a mapping, 0
+ * for a code that is not Shift_JIS. */
+unsigned int ZENKODE_CALL _sjis2unicode(unsigned int code);
+/* UCS-2 code unit to SJIS code, 0 for none. */
+unsigned int ZENKODE_CALL _unicode2sjis(unsigned int unit);
+/* Stores code at out (1 or 2 bytes, '?' for 0; no terminator) and returns
+ * the byte count. out may be NULL to measure. */
+int ZENKODE_CALL _setmbyte(char *out, unsigned int code);
+/* JIS X 0212 kanji to its JIS X 0213 SJIS code, 0 for none. */
+unsigned int ZENKODE_CALL _x0212_2sjis(unsigned int code);
+
+/* --- UTF-8 character routines ------------------------------------------- */
+
+/* Decodes the UTF-8 sequence at p; *length (optional) receives 1-6.
+ * 0xFFFF for a sequence longer than 3 bytes. */
+unsigned int ZENKODE_CALL _utf8toucs2(const char *p, int *length);
+/* Encodes unit as 1-3 UTF-8 bytes at out (room for 4), stores a 0x00 byte
+ * after them and returns their number. */
+int ZENKODE_CALL _ucs2toutf8(char *out, unsigned int unit);
+
+/* --- UTF-7 inner routines ------------------------------------------------ */
+
+/* Encodes n units as one '+'...'-' run. With out given and size < 2 the
+ * result is -1 at once; the '-' and its terminator are stored only when
+ * both fit, otherwise -1 and the output is not terminated. */
+int ZENKODE_CALL _utf7encode(char *out, const unsigned short *units,
+                             unsigned int size, int n);
+/* Decodes the '+' run at in; *consumed (optional) receives the bytes used. */
+int ZENKODE_CALL _utf7decode(unsigned short *out, const char *in,
+                             unsigned int size, int *consumed);
+/* UCS-2 to UTF-7; strict 1 encodes the optional direct characters too. */
+int ZENKODE_CALL _utf16toutf7(char *out, const unsigned short *in,
+                              unsigned int size, int strict);
+
+/* --- String converters --------------------------------------------------- */
+
+/* mode: 0 plain, 1 strict, 2 compatible. */
+int ZENKODE_CALL _sjis2iso2022jp(char *out, const char *in, unsigned int size,
+                                 int mode);
+
+int ZENKODE_CALL SjisToUnicode(unsigned short *out, const char *in,
+                               unsigned int size);
+int ZENKODE_CALL UnicodeToSjis(char *out, const unsigned short *in,
+                               unsigned int size);
+int ZENKODE_CALL SjisToIso2022jp3(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL SjisToIso2022jp3Strict(char *out, const char *in,
+                                        unsigned int size);
+int ZENKODE_CALL SjisToIso2022jp3Compatible(char *out, const char *in,
+                                            unsigned int size);
+int ZENKODE_CALL Iso2022jpToSjis(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL SjisToEuc(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL EucToSjis(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL X0201ToX0208Kana(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL WinsjisToSzenkode(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL UnicodeToUTF8(char *out, const unsigned short *in,
+                               unsigned int size);
+int ZENKODE_CALL UTF8ToUnicode(unsigned short *out, const char *in,
+                               unsigned int size);
+int ZENKODE_CALL UnicodeToUTF7(char *out, const unsigned short *in,
+                               unsigned int size);
+int ZENKODE_CALL UnicodeToUTF7Strict(char *out, const unsigned short *in,
+                                     unsigned int size);
+/* -1 also for a byte UTF-7 forbids outside a '+' run (0x80 and above, '\',
+ * '~', control characters), in the measuring pass too. The terminator is
+ * stored only when the count is below size. */
+int ZENKODE_CALL UTF7ToUnicode(unsigned short *out, const char *in,
+                               unsigned int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZENKODE_H */
