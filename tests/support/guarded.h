@@ -1,0 +1,68 @@
+// Places a terminated text at the very end of a readable region that is
+// followed by an unreadable page, so that a single read past the
+// terminator faults.
+#ifndef ZENKODE_TESTS_GUARDED_H
+#define ZENKODE_TESTS_GUARDED_H
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zktest {
+
+class GuardedText {
+ public:
+  // text is copied, followed by one terminator unit; the terminator is the
+  // last readable unit.
+  template <typename Unit>
+  static GuardedText of(const std::basic_string<Unit>& text) {
+    return GuardedText(text.data(), text.size() * sizeof(Unit), sizeof(Unit));
+  }
+  static GuardedText bytes(const std::string& text) { return of(text); }
+
+  GuardedText(const GuardedText&) = delete;
+  GuardedText& operator=(const GuardedText&) = delete;
+  GuardedText(GuardedText&& other) noexcept
+      : base_(other.base_), mapped_(other.mapped_), data_(other.data_) {
+    other.base_ = nullptr;
+  }
+  ~GuardedText() {
+    if (base_ != nullptr) munmap(base_, mapped_);
+  }
+
+  const char* chars() const { return static_cast<const char*>(data_); }
+  const unsigned short* units() const {
+    return static_cast<const unsigned short*>(data_);
+  }
+
+ private:
+  GuardedText(const void* text, std::size_t n, std::size_t unit) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t used = n + unit;
+    const std::size_t readable = (used + page - 1) / page * page;
+    mapped_ = readable + page;
+    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    base_ = p;
+    char* end = static_cast<char*>(p) + readable;
+    if (mprotect(end, page, PROT_NONE) != 0) std::abort();
+    char* start = end - used;
+    std::memcpy(start, text, n);
+    std::memset(start + n, 0, unit);
+    data_ = start;
+  }
+
+  void* base_;
+  std::size_t mapped_;
+  void* data_;
+};
+
+}  // namespace zktest
+
+#endif  // ZENKODE_TESTS_GUARDED_H
