@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a while.
+#   scripts/fuzz.sh [SECONDS_EACH] [TARGET ...]
+# New inputs go to build-fuzz/corpus/<target>/ (the seeds in fuzz/corpus/
+# are only read); a crash leaves its input in build-fuzz/artifacts/. Keep a
+# fixed finding as a regression case in fuzz/regressions/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-10}
+shift || true
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENKODE_FUZZ=ON \
+  -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for f in "$build"/bin/fuzz_*; do targets+=("${f##*/fuzz_}"); done
+fi
+mkdir -p "$build/artifacts"
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t"
+  seeds=(fuzz/corpus/"$t")
+  [ -d "fuzz/regressions/$t" ] && seeds+=("fuzz/regressions/$t")
+  echo "fuzzing $t for ${seconds}s"
+  "$build/bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$build/artifacts/$t-" "$build/corpus/$t" "${seeds[@]}" \
+    2>"$build/fuzz-$t.log" || { tail -n 40 "$build/fuzz-$t.log"; exit 1; }
+done
+echo "fuzzing passed: ${#targets[@]} targets, ${seconds}s each"
