@@ -18,7 +18,8 @@ enum class Shape { bytes_to_bytes, bytes_to_units, units_to_bytes, detect };
 enum class Overflow {
   standard,  // terminated exactly when the dropped piece ends at size
   strict,    // never terminated
-  either,    // depends on where the overflow falls (nested UTF-7 runs)
+  either,    // depends on where it falls: a nested UTF-7 run that overflows
+             // may leave the inner routine's terminator behind
 };
 
 using BytesToBytes = i32 (*)(u8*, const u8*, u32);
@@ -65,7 +66,7 @@ inline const Target kTargets[] = {
     {"UTF8ToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, utf8_to_unicode},
     {"UnicodeToUTF7", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7},
     {"UnicodeToUTF7Strict", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7_strict},
-    {"UTF7ToUnicode", Shape::bytes_to_units, Overflow::strict, nullptr, utf7_to_unicode, nullptr, true},
+    {"UTF7ToUnicode", Shape::bytes_to_units, Overflow::either, nullptr, utf7_to_unicode, nullptr, true},
     {"_utf7decode", Shape::bytes_to_units, Overflow::standard, nullptr, utf7_decode_run},
     {"_utf7encode", Shape::units_to_bytes, Overflow::strict, nullptr, nullptr, utf7_encode_all},
     {"GetKanjiCodeType", Shape::detect, Overflow::standard},
