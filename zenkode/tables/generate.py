@@ -304,6 +304,9 @@ EDGE_CASES = [
     ("winsjis", 0xFA40, 0x86B3), ("winsjis", 0xFA55, 0), ("winsjis", 0xED69, 0xF162),
     ("winsjis", 0xFA86, 0xF162), ("winsjis", 0xEE84, 0xF964), ("winsjis", 0xFBA0, 0xF964),
     ("hankana_dakuten", 0xB3, 0x8394), ("hankana_dakuten", 0xB1, 0),
+    # The dash that published tables disagree on: 0x815C is U+2015 both ways.
+    ("sjis2unicode", 0x815C, 0x2015), ("unicode2sjis", 0x2015, 0x815C),
+    ("unicode2sjis", 0x2014, 0),
 ]
 
 
@@ -511,6 +514,8 @@ def pages_of(flat):
             data.append(page)
         else:
             numbers[high] = None
+    used = [n for n in numbers.values() if n is not None]
+    require(len(set(used)) == len(used) == PAGE_COUNT, "every page must belong to one high byte")
     return data, numbers
 
 
@@ -859,7 +864,7 @@ def main(argv):
             return 1
         if current != text:
             print(f"generate.py: {args.output} is out of date with its sources; "
-                  f"run python3 {os.path.relpath(__file__)} to regenerate it", file=sys.stderr)
+                  f"run python3 {os.path.abspath(__file__)} to regenerate it", file=sys.stderr)
             return 1
         return 0
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
