@@ -123,7 +123,13 @@ int ZENKODE_CALL _utf16toutf7(char *out, const unsigned short *in,
 
 /* --- String converters --------------------------------------------------- */
 
-/* mode: 0 plain, 1 strict, 2 compatible. */
+/* Shift_JIS to ISO-2022-JP-3. mode 0 (plain) puts all of plane 1 under
+ * ESC $ ( O; 1 (strict) puts JIS X 0208 under ESC $ B except the kanji
+ * that _isx0208pullout lists; 2 (compatible), and any other value, puts all
+ * of JIS X 0208 under ESC $ B. Escapes are written only on a change, ESC
+ * ( B before every byte 0x7F or below, and no closing ESC ( B. Bytes 0x80,
+ * 0xA0, 0xFD-0xFF and a lead byte without a valid trail byte (also one
+ * before the terminator) pass as single bytes and keep the designation. */
 int ZENKODE_CALL _sjis2iso2022jp(char *out, const char *in, unsigned int size,
                                  int mode);
 
@@ -136,6 +142,11 @@ int ZENKODE_CALL SjisToIso2022jp3Strict(char *out, const char *in,
                                         unsigned int size);
 int ZENKODE_CALL SjisToIso2022jp3Compatible(char *out, const char *in,
                                             unsigned int size);
+/* Reads ESC ( B, ESC ( J, ESC ( I, ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P
+ * and ESC $ ( D, and SO/SI between the two JIS X 0201 sets; other escapes
+ * and bytes are copied. In a double-byte set a pair takes its second byte
+ * whatever it is, a terminator there ending the text; a pair without a
+ * Shift_JIS code (also one whose code would hold a 0x00 byte) gives '?'. */
 int ZENKODE_CALL Iso2022jpToSjis(char *out, const char *in, unsigned int size);
 int ZENKODE_CALL SjisToEuc(char *out, const char *in, unsigned int size);
 int ZENKODE_CALL EucToSjis(char *out, const char *in, unsigned int size);
