@@ -148,9 +148,27 @@ int ZENKODE_CALL SjisToIso2022jp3Compatible(char *out, const char *in,
  * whatever it is, a terminator there ending the text; a pair without a
  * Shift_JIS code (also one whose code would hold a 0x00 byte) gives '?'. */
 int ZENKODE_CALL Iso2022jpToSjis(char *out, const char *in, unsigned int size);
+/* Shift_JIS to EUC-JP, plane 2 behind SS3 (0x8F), which is a piece of its
+ * own: a buffer that is too small may end with it. Half-width katakana
+ * arrive widened, so SS2 is never written. A lead byte before the
+ * terminator is converted with that 0x00 as its trail and is the last
+ * character (81 alone gives 81 00). */
 int ZENKODE_CALL SjisToEuc(char *out, const char *in, unsigned int size);
+/* EUC-JP to Shift_JIS. SS2 gives the single byte; SS3 with a row byte
+ * 0xB0-0xED is JIS X 0212 (its JIS X 0213 code, '?' for none), any other
+ * row byte plane 2. Second bytes are masked to 7 bits, not checked. A
+ * character cut short by the terminator takes the 0x00 as its last byte
+ * and is the last; SS3 directly before the terminator gives '?'. */
 int ZENKODE_CALL EucToSjis(char *out, const char *in, unsigned int size);
+/* Widens half-width katakana, merging a following sound mark where a
+ * combined form exists; everything else is copied. A lead byte before the
+ * terminator is written with a 0x00 after it and is the last. */
 int ZENKODE_CALL X0201ToX0208Kana(char *out, const char *in, unsigned int size);
+/* Code page 932 to Shift_JIS with the JIS X 0213 codes: 0x8790-0x879C and
+ * the IBM extensions 0xED40-0xEEFC and 0xFA40-0xFC4B become the code of the
+ * same character ('?' where JIS X 0213 lacks it); half-width katakana are
+ * widened. A lead byte before the terminator is written with a 0x00 after
+ * it and is the last, also where its number lies in a range (EE 00). */
 int ZENKODE_CALL WinsjisToSzenkode(char *out, const char *in, unsigned int size);
 int ZENKODE_CALL UnicodeToUTF8(char *out, const unsigned short *in,
                                unsigned int size);
