@@ -109,15 +109,27 @@ int ZENKODE_CALL _ucs2toutf8(char *out, unsigned int unit);
 
 /* --- UTF-7 inner routines ------------------------------------------------ */
 
-/* Encodes n units as one '+'...'-' run. With out given and size < 2 the
- * result is -1 at once; the '-' and its terminator are stored only when
- * both fit, otherwise -1 and the output is not terminated. */
+/* Encodes n units (none when n <= 0) as one '+'...'-' run, the last digit
+ * filled with zero bits. With out given and size < 2 the result is -1 at
+ * once; the '-' and its terminator are stored only when both fit, otherwise
+ * -1 and the output (the '+' and the digits that fitted) is not
+ * terminated. Exactly n units are read. */
 int ZENKODE_CALL _utf7encode(char *out, const unsigned short *units,
                              unsigned int size, int n);
-/* Decodes the '+' run at in; *consumed (optional) receives the bytes used. */
+/* Decodes the '+' sequence at in; *consumed (optional) receives the bytes
+ * used. Not at '+': 0 units, 0 bytes. "+-" gives '+'. Otherwise the base64
+ * digits that follow, and a '-' closing them, are used; the first other
+ * byte (the terminator too) is left to the caller, so "+ x" gives nothing
+ * and uses 1 byte. Each digit is read with the byte after it, taken as zero
+ * bits when that is no digit: "+AB-" gives U+0010. Bits left over and an odd
+ * byte at the end are dropped. Standard buffer protocol. */
 int ZENKODE_CALL _utf7decode(unsigned short *out, const char *in,
                              unsigned int size, int *consumed);
-/* UCS-2 to UTF-7; strict 1 encodes the optional direct characters too. */
+/* UCS-2 to UTF-7. Only the low byte of strict counts: non-zero encodes the
+ * optional direct characters too (! " # $ % & * ; < = > [ ] ^ _ ` { | }),
+ * while '@' stays direct. Every run is closed by '-'. A run is one piece
+ * that _utf7encode fits into the room left: one that does not fit leaves
+ * '+' and the digits that fitted, unterminated, and the result is -1. */
 int ZENKODE_CALL _utf16toutf7(char *out, const unsigned short *in,
                               unsigned int size, int strict);
 
@@ -179,8 +191,10 @@ int ZENKODE_CALL UnicodeToUTF7(char *out, const unsigned short *in,
 int ZENKODE_CALL UnicodeToUTF7Strict(char *out, const unsigned short *in,
                                      unsigned int size);
 /* -1 also for a byte UTF-7 forbids outside a '+' run (0x80 and above, '\',
- * '~', control characters), in the measuring pass too. The terminator is
- * stored only when the count is below size. */
+ * '~', control characters), in the measuring pass too. Runs are decoded by
+ * _utf7decode with the room left. The terminator is stored only when the
+ * count is below size; after -1 the units that fitted may be followed by the
+ * terminator a run stored after its own units, never by another. */
 int ZENKODE_CALL UTF7ToUnicode(unsigned short *out, const char *in,
                                unsigned int size);
 
