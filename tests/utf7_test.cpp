@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <map>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/guarded.h"
@@ -123,9 +122,7 @@ TEST(Utf7Encode, Examples) {
       {u"\U0001F600", "+2D3eAA-", "+2D3eAA-"},
       {u"a@b", "a@b", "a@b"},  // the at sign is direct in both modes
       {u"\t\r\n ", "\t\r\n ", "\t\r\n "},
-      {u"a\x01"
-       u"b\x7F",
-       "a+AAE-b+AH8-", "a+AAE-b+AH8-"},
+      {u"a\001b\177", "a+AAE-b+AH8-", "a+AAE-b+AH8-"},
   };
   for (const auto& e : examples) {
     for (const bool strict : {false, true}) {
@@ -252,19 +249,9 @@ TEST(Utf7Decode, Examples) {
 // that ended before leaves its own.
 TEST(Utf7Decode, RefusesBytesOutsideRuns) {
   const DecodeExample cases[] = {
-      {"a~b", u"a"},
-      {"a\\b", u"a"},
-      {"a\x01"
-       "b",
-       u"a"},
-      {"a\x80"
-       "b",
-       u"a"},
-      {"a\xFF", u"a"},
-      {"\x7F", u""},
-      {"+AGE~", u"a\0"s},
-      {"+AGE\x80", u"a\0"s},
-      {"+AGE-\x1F", u"a\0"s},
+      {"a~b", u"a"},      {"a\\b", u"a"},        {"a\001b", u"a"},
+      {"a\200b", u"a"},   {"a\xFF", u"a"},       {"\x7F", u""},
+      {"+AGE~", u"a\0"s}, {"+AGE\x80", u"a\0"s}, {"+AGE-\x1F", u"a\0"s},
       {"+\x80", u"\0"s},
   };
   for (const auto& c : cases) {
@@ -680,22 +667,16 @@ std::string data_path(const char* name) {
   return std::string(ZENKODE_SOURCE_DIR) + "/tests/data/utf7/" + name;
 }
 
-std::u16string units_from_hex(const std::string& hex) {
-  std::u16string text;
+// Hex digits, two per byte or four per unit; "-" for an empty text.
+template <typename Char>
+std::basic_string<Char> from_hex(const std::string& hex) {
+  constexpr std::size_t digits = 2 * sizeof(Char);
+  std::basic_string<Char> text;
   if (hex == "-") return text;
-  for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
-    text += static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16));
+  for (std::size_t i = 0; i + digits <= hex.size(); i += digits) {
+    text += static_cast<Char>(std::stoul(hex.substr(i, digits), nullptr, 16));
   }
   return text;
-}
-
-std::string bytes_from_hex(const std::string& hex) {
-  std::string bytes;
-  if (hex == "-") return bytes;
-  for (std::size_t i = 0; i + 2 <= hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
 }
 
 std::vector<std::vector<std::string>> read_fixture(const char* name) {
@@ -743,105 +724,95 @@ std::optional<std::u16string> decode_or_refuse(const std::string& utf7) {
   return stored.text.substr(0, static_cast<std::size_t>(measured));
 }
 
+std::string encode_all(const std::u16string& text) {
+  const int measured = zk().UnicodeToUTF7(nullptr, units(text), 0);
+  const auto stored = to_utf7(text, static_cast<unsigned int>(measured) + 1);
+  EXPECT_EQ(stored.result, measured);
+  return stored.text.substr(0, static_cast<std::size_t>(measured));
+}
+
 TEST(Utf7Python, RandomTextsAgree) {
   const auto lines = read_fixture("python_random.txt");
   ASSERT_GE(lines.size(), 100u);
   for (const auto& row : lines) {
     ASSERT_EQ(row.size(), 2u);
-    const std::u16string text = units_from_hex(row[0]);
-    const std::string python = bytes_from_hex(row[1]);
+    const std::u16string text = from_hex<char16_t>(row[0]);
+    const std::string python = from_hex<char>(row[1]);
     SCOPED_TRACE(testing::PrintToString(python));
-    const int measured = zk().UnicodeToUTF7(nullptr, units(text), 0);
-    const auto ours = to_utf7(text, static_cast<unsigned int>(measured) + 1);
-    ASSERT_EQ(ours.result, measured);
-    EXPECT_EQ(without_optional_dashes(ours.text.substr(0, measured)), python);
+    EXPECT_EQ(without_optional_dashes(encode_all(text)), python);
     EXPECT_EQ(decode_or_refuse(python), text);
   }
 }
 
 // Where the two deliberately part. Python has no strict mode.
-struct EncodeDifference {
-  std::u16string text;
-  std::string ours;
-  std::string python;
+template <typename Text, typename Result>
+struct Difference {
+  Text text;
+  Result ours;
+  Result python;
 };
 
-struct DecodeDifference {
-  std::string text;
-  std::optional<std::u16string> ours;    // nullopt: -1, refused
-  std::optional<std::u16string> python;  // nullopt: an error
-};
-
-const EncodeDifference kEncodeDifferences[] = {
+const Difference<std::u16string, std::string> kEncodeDifferences[] = {
     // Every run is closed by '-'.
     {u"A\u2262\u0391.", "A+ImIDkQ-.", "A+ImIDkQ."},
 };
 
-const DecodeDifference kDecodeDifferences[] = {
-    // Leftover bits are dropped whatever their value.
-    {"+AGF-", u"a", std::nullopt},
-    {"+ZeUA-", u"日", std::nullopt},
-    // A digit's missing successor counts as zero bits.
-    {"+AB-", u"\u0010", std::nullopt},
-    {"+AGEAY-", u"a`", std::nullopt},
-    {"+AGEAYgB-", u"ab@", std::nullopt},
-    // A '+' before neither base64 nor '-' is dropped.
-    {"+ x", u" x", std::nullopt},
-    // Bytes that UTF-7 keeps inside runs are refused outside them.
-    {"a~b", std::nullopt, u"a~b"},
-    {"a\\b", std::nullopt, u"a\\b"},
-    {"a\x01"
-     "b",
-     std::nullopt,
-     u"a\x01"
-     u"b"},
-    {"+AGE~", std::nullopt, u"a~"},
+// nullopt: refused (-1) by ours, an error in Python.
+const Difference<std::string, std::optional<std::u16string>>
+    kDecodeDifferences[] = {
+        // Leftover bits are dropped whatever their value.
+        {"+AGF-", u"a", std::nullopt},
+        {"+ZeUA-", u"日", std::nullopt},
+        // A digit's missing successor counts as zero bits.
+        {"+AB-", u"\u0010", std::nullopt},
+        {"+AGEAY-", u"a`", std::nullopt},
+        {"+AGEAYgB-", u"ab@", std::nullopt},
+        // A '+' before neither base64 nor '-' is dropped.
+        {"+ x", u" x", std::nullopt},
+        // Bytes that UTF-7 keeps inside runs are refused outside them.
+        {"a~b", std::nullopt, u"a~b"},
+        {"a\\b", std::nullopt, u"a\\b"},
+        {"a\001b", std::nullopt, u"a\001b"},
+        {"+AGE~", std::nullopt, u"a~"},
 };
+
+// Ours and Python's agree on text, unless it is listed as a difference:
+// then each is as listed. Returns whether it was listed.
+template <typename Text, typename Result, std::size_t N>
+bool agrees_or_differs_as_listed(const Text& text, const Result& ours,
+                                 const Result& python,
+                                 const Difference<Text, Result> (&listed)[N]) {
+  const auto* d = std::find_if(std::begin(listed), std::end(listed),
+                               [&](const auto& d) { return d.text == text; });
+  if (d == std::end(listed)) {
+    EXPECT_EQ(ours, python);
+    return false;
+  }
+  EXPECT_EQ(ours, d->ours);
+  EXPECT_EQ(python, d->python);
+  return true;
+}
 
 std::optional<std::u16string> python_units(const std::string& field) {
   if (field == "error") return std::nullopt;
-  return units_from_hex(field);
+  return from_hex<char16_t>(field);
 }
 
 TEST(Utf7Python, HandPickedCasesAgreeOrDifferAsListed) {
-  std::map<std::u16string, const EncodeDifference*> encode_differences;
-  for (const auto& d : kEncodeDifferences) encode_differences[d.text] = &d;
-  std::map<std::string, const DecodeDifference*> decode_differences;
-  for (const auto& d : kDecodeDifferences) decode_differences[d.text] = &d;
-
   std::size_t differences_seen = 0;
   for (const auto& row : read_fixture("python_cases.txt")) {
     ASSERT_EQ(row.size(), 3u);
+    SCOPED_TRACE(row[0] + " " + row[1]);
     if (row[0] == "E") {
-      const std::u16string text = units_from_hex(row[1]);
-      const std::string python = bytes_from_hex(row[2]);
-      SCOPED_TRACE(python);
-      const int measured = zk().UnicodeToUTF7(nullptr, units(text), 0);
-      const std::string ours =
-          to_utf7(text, static_cast<unsigned int>(measured) + 1)
-              .text.substr(0, static_cast<std::size_t>(measured));
-      const auto difference = encode_differences.find(text);
-      if (difference == encode_differences.end()) {
-        EXPECT_EQ(ours, python);
-        continue;
-      }
-      ++differences_seen;
-      EXPECT_EQ(ours, difference->second->ours);
-      EXPECT_EQ(python, difference->second->python);
+      const std::u16string text = from_hex<char16_t>(row[1]);
+      differences_seen += agrees_or_differs_as_listed(
+          text, encode_all(text), from_hex<char>(row[2]), kEncodeDifferences);
     } else {
       ASSERT_EQ(row[0], "D");
-      const std::string text = bytes_from_hex(row[1]);
-      const auto python = python_units(row[2]);
-      SCOPED_TRACE(testing::PrintToString(text));
-      const auto ours = decode_or_refuse(text);
-      const auto difference = decode_differences.find(text);
-      if (difference == decode_differences.end()) {
-        EXPECT_EQ(ours, python);
-        continue;
-      }
-      ++differences_seen;
-      EXPECT_EQ(ours, difference->second->ours);
-      EXPECT_EQ(python, difference->second->python);
+      const std::string text = from_hex<char>(row[1]);
+      differences_seen +=
+          agrees_or_differs_as_listed(text, decode_or_refuse(text),
+                                      python_units(row[2]), kDecodeDifferences);
     }
   }
   // Every listed difference is backed by the fixture.
