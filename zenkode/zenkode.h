@@ -63,8 +63,10 @@ extern "C" {
 /* Always 122: version 1.22 times 100. */
 int ZENKODE_CALL GetZenkodeVersion(void);
 
-/* Classifies the first `length` bytes of text (stopping early at a NUL)
- * as one of the KC_* code types. */
+/* Classifies the first `length` bytes of text as one of the KC_* code
+ * types. Looking for escape sequences and UTF-8 it may read the bytes at
+ * positions length and length + 1, but never past a 0x00: pass a text whose
+ * terminator lies at position length - 1 or later, or make both readable. */
 int ZENKODE_CALL GetKanjiCodeType(const char *text, int length);
 
 /* --- Shift_JIS character primitives -------------------------------------
@@ -100,8 +102,12 @@ unsigned int ZENKODE_CALL _x0212_2sjis(unsigned int code);
 
 /* --- UTF-8 character routines ------------------------------------------- */
 
-/* Decodes the UTF-8 sequence at p; *length (optional) receives 1-6.
- * 0xFFFF for a sequence longer than 3 bytes. */
+/* Decodes the UTF-8 sequence at p; *length (optional) receives 1-6, the
+ * length its lead byte announces. 0xFFFF for a sequence longer than 3 bytes
+ * (its other bytes are not read). The bytes after the lead are taken as
+ * continuation bytes whatever they are, but reading stops at a 0x00: it and
+ * any byte the sequence would still take count as zero bits, so C3 00 gives
+ * U+00C0 and a three-byte lead before a 0x00 (E3 00) gives U+3000. */
 unsigned int ZENKODE_CALL _utf8toucs2(const char *p, int *length);
 /* Encodes unit as 1-3 UTF-8 bytes at out (room for 4), stores a 0x00 byte
  * after them and returns their number. */
@@ -145,6 +151,9 @@ int ZENKODE_CALL _utf16toutf7(char *out, const unsigned short *in,
 int ZENKODE_CALL _sjis2iso2022jp(char *out, const char *in, unsigned int size,
                                  int mode);
 
+/* A byte that is not Shift_JIS (0x80, 0xA0, 0xFD-0xFF, a lead byte with a
+ * bad trail byte, a lead byte before the terminator) gives a 0 unit that is
+ * counted like any other; a lead byte before the terminator is the last. */
 int ZENKODE_CALL SjisToUnicode(unsigned short *out, const char *in,
                                unsigned int size);
 int ZENKODE_CALL UnicodeToSjis(char *out, const unsigned short *in,
@@ -184,6 +193,10 @@ int ZENKODE_CALL X0201ToX0208Kana(char *out, const char *in, unsigned int size);
 int ZENKODE_CALL WinsjisToSzenkode(char *out, const char *in, unsigned int size);
 int ZENKODE_CALL UnicodeToUTF8(char *out, const unsigned short *in,
                                unsigned int size);
+/* Ends at a decoded value of 0 (an overlong C0 80 too). Sequences of 4-6
+ * bytes give '?'. A sequence cut short by the terminator gives its
+ * character as _utf8toucs2 reads it, unless that is 0, and is the last:
+ * 41 E3 81 00 gives U+0041 U+3040, E3 00 gives U+3000, C0 00 nothing. */
 int ZENKODE_CALL UTF8ToUnicode(unsigned short *out, const char *in,
                                unsigned int size);
 int ZENKODE_CALL UnicodeToUTF7(char *out, const unsigned short *in,

@@ -24,6 +24,11 @@ class GuardedText {
     return GuardedText(text.data(), text.size() * sizeof(Unit), sizeof(Unit));
   }
   static GuardedText bytes(const std::string& text) { return of(text); }
+  // text is copied without a terminator: its last byte is the last
+  // readable one (for routines that take a length).
+  static GuardedText unterminated(const std::string& text) {
+    return GuardedText(text.data(), text.size(), 0);
+  }
 
   GuardedText(const GuardedText&) = delete;
   GuardedText& operator=(const GuardedText&) = delete;

@@ -92,10 +92,19 @@ int check_protocol(const Convert<Unit>& convert,
     }
     std::size_t stored = written;
     bool terminated = false;
-    if (written > 0 && a[written - 1] == Unit{0} &&
-        (written - 1 == total || full[written - 1] != Unit{0})) {
-      stored = written - 1;
-      terminated = true;
+    if (written > 0 && a[written - 1] == Unit{0}) {
+      if (written - 1 == total || full[written - 1] != Unit{0}) {
+        terminated = true;
+      } else if (termination == Termination::standard) {
+        // The output itself has a 0 unit there (SjisToUnicode of a byte
+        // outside Shift_JIS): a terminator only if the units before it are
+        // what a buffer of this size keeps, the last piece that ends before
+        // its last unit, found from the size before.
+        const Overflow& before = overflows.back();
+        terminated = written - 1 == (before.terminated ? before.size
+                                                       : before.stored);
+      }
+      if (terminated) stored = written - 1;
     }
     for (std::size_t i = 0; i < stored; ++i) {
       if (i >= total || a[i] != full[i]) {
