@@ -28,8 +28,7 @@ void TForm1::ScanFolder(const std::string& Folder) {
   // A link may lead back into a folder the walk is inside of; walking it
   // again would never end.
   const std::string Identity = Platform.FolderIdentity(Folder);
-  if (!Identity.empty() && !FoldersBeingScanned.insert(Identity).second)
-    return;
+  if (!Identity.empty() && !FoldersBeingScanned.insert(Identity).second) return;
   struct Leave {
     std::set<std::string>& Folders;
     const std::string& Identity;

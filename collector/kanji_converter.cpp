@@ -5,8 +5,7 @@ namespace harvelle {
 namespace {
 
 template <typename Entry>
-void Bind(TPlatform& Platform, HMODULE Module, Entry& Field,
-          const char* Name) {
+void Bind(TPlatform& Platform, HMODULE Module, Entry& Field, const char* Name) {
   Field = reinterpret_cast<Entry>(Platform.GetProcAddress(Module, Name));
 }
 

@@ -1,7 +1,6 @@
 #include "page_text.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -113,30 +112,33 @@ std::string RemoveTags(std::string_view Text) {
 
 std::string CompactText(std::string_view Text) {
   const std::size_t L = Text.size();
-  // Step 1: mark the line breaks that disappear. A byte is marked when it
-  // and the byte after it are line breaks; of a run of four or more the
-  // first two go at once. The rule is applied from left to right up to the
-  // sixth byte from the end, seeing the marks already made, so a run at
-  // the very end of the text keeps its bytes.
-  std::vector<char> Marked(L, 0);
-  auto Break = [&](std::size_t k) { return !Marked[k] && IsLineBreak(Text[k]); };
-  for (std::size_t k = 0; k + 5 < L; ++k) {
-    if (!Break(k) || !Break(k + 1)) continue;
-    Marked[k] = 1;
-    if (Break(k + 2) && Break(k + 3)) Marked[k + 1] = 1;
-  }
-
-  // Steps 2 and 3 in one pass over the unmarked bytes: blanks, tabs and
-  // angle brackets that begin a character go, and so do ideographic
-  // spaces. The second byte of a double-byte character is never taken for
-  // one of them. Removing whole characters leaves the pairing of the bytes
-  // after them as it was, which is why one pass gives what repeated
-  // searches from the start would.
+  auto Break = [&](std::size_t k) { return IsLineBreak(Text[k]); };
   std::string Result;
   Result.reserve(L);
+  // Step 1 marks the line breaks that disappear: a byte is marked when it
+  // and the byte after it are line breaks, and of a run of four or more
+  // the first two go at once. The rule is applied from left to right up to
+  // the sixth byte from the end, seeing the marks already made, so a run
+  // at the very end of the text keeps its bytes. A mark made at k + 1 is
+  // carried to the next byte; nothing further ahead is ever marked.
+  bool MarkedAhead = false;
+  // Steps 2 and 3 on the unmarked bytes: blanks, tabs and angle brackets
+  // that begin a character go, and so do ideographic spaces. The second
+  // byte of a double-byte character is never taken for one of them.
+  // Removing whole characters leaves the pairing of the bytes after them as
+  // it was, which is why one pass gives what repeated searches from the
+  // start would. Marked breaks go wherever they are, also right after a
+  // lead byte, so that none is ever left behind as a stray marker.
   bool SecondByte = false;
   for (std::size_t k = 0; k < L; ++k) {
-    if (Marked[k]) continue;
+    if (MarkedAhead) {
+      MarkedAhead = false;
+      continue;
+    }
+    if (k + 5 < L && Break(k) && Break(k + 1)) {
+      MarkedAhead = Break(k + 2) && Break(k + 3);
+      continue;
+    }
     const auto Byte = static_cast<unsigned char>(Text[k]);
     if (SecondByte) {
       SecondByte = false;

@@ -22,8 +22,7 @@ std::string ExtractText(const TKanjiConverter& KanjiConverter,
 // EUC-JP, UCS-2, UTF-8 and UTF-7 to Shift_JIS; any other text, and a text
 // the library cannot convert, comes back unchanged. A text that begins with
 // a UTF-8 byte-order mark is UTF-8, and the mark is dropped.
-std::string ToShiftJis(const TKanjiConverter& KanjiConverter,
-                       std::string Text);
+std::string ToShiftJis(const TKanjiConverter& KanjiConverter, std::string Text);
 
 // Removes every tag: a '<' opens a tag that ends at the first '>' met at
 // depth 0 (a '<' inside raises the depth, a '>' lowers it again); an

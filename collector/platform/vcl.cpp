@@ -118,7 +118,8 @@ std::string TRegistry::ReadString(const std::string& Name) {
   return Value;
 }
 
-// --- Folder listings -----------------------------------------------------------
+// --- Folder listings
+// -----------------------------------------------------------
 
 int FindFirst(TPlatform& Platform, const std::string& Path, int Attr,
               TSearchRec& F) {
@@ -152,7 +153,8 @@ void TApplication::ShowException(const std::exception& E) {
   Terminate();
 }
 
-// --- TTextFile -----------------------------------------------------------------
+// --- TTextFile
+// -----------------------------------------------------------------
 
 TTextFile::TTextFile(TPlatform& Platform, std::string Name)
     : FileName(std::move(Name)) {

@@ -1,10 +1,10 @@
 #include "fake_platform.h"
 
-#include "zenkode/zenkode.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "zenkode/zenkode.h"
 
 namespace harvelle::testing {
 

@@ -53,9 +53,9 @@ class TFakePlatform : public TPlatform {
     int Flags;
   };
   std::vector<TMessage> Messages;
-  std::vector<std::string> Captions;  // label captions, in order
-  std::vector<std::string> Opened;    // files opened with the shell
-  std::vector<std::string> Listed;    // patterns asked to be listed
+  std::vector<std::string> Captions;           // label captions, in order
+  std::vector<std::string> Opened;             // files opened with the shell
+  std::vector<std::string> Listed;             // patterns asked to be listed
   std::map<std::string, std::string> Written;  // bytes of each created file
   int FormsShown = 0;
   int MessagesProcessed = 0;
@@ -86,8 +86,8 @@ class TFakePlatform : public TPlatform {
   HMODULE LoadLibraryA(const char* FileName) override;
   FARPROC GetProcAddress(HMODULE Module, const char* ProcName) override;
   bool FreeLibrary(HMODULE Module) override;
-  void ShellExecuteA(HWND, const char* Operation, const char* File,
-                     const char*, const char*, int) override;
+  void ShellExecuteA(HWND, const char* Operation, const char* File, const char*,
+                     const char*, int) override;
 
  private:
   struct TNode {

@@ -158,7 +158,7 @@ std::string CompactTextBySearching(const std::string& Text) {
 }
 
 TEST(PageText, OnePassGivesWhatRepeatedSearchesGive) {
-  const unsigned char Alphabet[] = {'<', '>', '\r', '\n', ' ', '\t',
+  const unsigned char Alphabet[] = {'<', '>',  '\r', '\n', ' ',  '\t',
                                     'a', 0x81, 0x40, 0x82, 0xE0, 0xA0};
   std::mt19937 Random(20240611);
   std::uniform_int_distribution<std::size_t> Length(0, 40);

@@ -98,8 +98,7 @@ TEST_F(PosixFilesTest, ListsAFolderSortedWithTheAttributesOfWhatLinksLeadTo) {
 
   TSearchRec F;
   std::vector<std::pair<std::string, int>> Entries;
-  for (int Found =
-           FindFirst(Platform, At("d").string() + "/*.*", faAnyFile, F);
+  for (int Found = FindFirst(Platform, At("d").string() + "/*.*", faAnyFile, F);
        Found == 0; Found = FindNext(F))
     Entries.emplace_back(F.Name, F.Attr);
   FindClose(F);
@@ -120,8 +119,7 @@ TEST_F(PosixFilesTest, ListsAFolderSortedWithTheAttributesOfWhatLinksLeadTo) {
     Pages.push_back(F.Name);
   EXPECT_EQ(Pages, (std::vector<std::string>{"a.htm", "b.htm"}));
 
-  EXPECT_NE(FindFirst(Platform, At("none").string() + "/*.*", faAnyFile, F),
-            0);
+  EXPECT_NE(FindFirst(Platform, At("none").string() + "/*.*", faAnyFile, F), 0);
 }
 
 TEST_F(PosixFilesTest, AFolderAndALinkToItAreOneFolder) {
@@ -183,8 +181,8 @@ TEST_F(PosixFilesTest, TheWalkEndsOnLinksThatFormACycle) {
   for (int i = 0; i < Form.PageFiles.Count(); ++i)
     Pages.push_back(Form.PageFiles[i]);
   const std::string Cache = At("cache").string();
-  EXPECT_EQ(Pages, (std::vector<std::string>{Cache + "/a/1.htm",
-                                             Cache + "/b/2.htm"}));
+  EXPECT_EQ(Pages,
+            (std::vector<std::string>{Cache + "/a/1.htm", Cache + "/b/2.htm"}));
 }
 
 TEST(PosixLibraries, LoadsTheLibraryFromTheProgramsFolderFirst) {
@@ -234,12 +232,12 @@ TEST(PosixDialog, WritesCaptionsInTheTerminalsEncoding) {
 TEST(PosixDialog, KnowsTheCommonCharacterSetNames) {
   using E = TPosixPlatform::TTerminalEncoding;
   const std::pair<const char*, E> Cases[] = {
-      {"UTF-8", E::Utf8},          {"utf8", E::Utf8},
-      {"EUC-JP", E::EucJp},        {"eucJP", E::EucJp},
-      {"EUC-JISX0213", E::EucJp},  {"SHIFT_JIS", E::ShiftJis},
-      {"SJIS", E::ShiftJis},       {"SHIFT_JISX0213", E::ShiftJis},
-      {"CP932", E::ShiftJis},      {"ANSI_X3.4-1968", E::Ascii},
-      {"ISO-8859-1", E::Ascii},    {"", E::Ascii},
+      {"UTF-8", E::Utf8},         {"utf8", E::Utf8},
+      {"EUC-JP", E::EucJp},       {"eucJP", E::EucJp},
+      {"EUC-JISX0213", E::EucJp}, {"SHIFT_JIS", E::ShiftJis},
+      {"SJIS", E::ShiftJis},      {"SHIFT_JISX0213", E::ShiftJis},
+      {"CP932", E::ShiftJis},     {"ANSI_X3.4-1968", E::Ascii},
+      {"ISO-8859-1", E::Ascii},   {"", E::Ascii},
   };
   for (const auto& [Name, Expected] : Cases)
     EXPECT_EQ(TPosixPlatform::EncodingOfCodeset(Name), Expected) << Name;

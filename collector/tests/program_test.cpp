@@ -27,7 +27,8 @@ struct TPage {
 };
 
 void MakeCache(const TProgramRun& Run, const std::vector<TPage>& Pages) {
-  for (const TPage& Page : Pages) WriteFile(Run.Cache() / Page.Path, Page.Bytes);
+  for (const TPage& Page : Pages)
+    WriteFile(Run.Cache() / Page.Path, Page.Bytes);
 }
 
 // One page in each encoding the program reads, and files that are not
@@ -35,7 +36,8 @@ void MakeCache(const TProgramRun& Run, const std::vector<TPage>& Pages) {
 const std::vector<TPage> MixedCache = {
     // Shift_JIS: テスト, then 日本語の 文章.
     {"a_sjis.htm",
-     "<html><body>\r\n<h1>\x83" "e\x83X\x83g</h1>\r\n\r\n<p>\x93\xFA\x96{\x8C"
+     "<html><body>\r\n<h1>\x83"
+     "e\x83X\x83g</h1>\r\n\r\n<p>\x93\xFA\x96{\x8C"
      "\xEA\x82\xCC \x95\xB6\x8F\xCD</p>\r\n</body></html>\r\n"},
     // EUC-JP: みかん りんご, おわり.
     {"b_euc.html",
@@ -58,16 +60,19 @@ const std::vector<TPage> MixedCache = {
 
 const std::string MixedCacheLines =
     // a_sjis.htm
-    "<BR>\r\r\n\x83" "e\x83X\x83g<BR>\r\r\n\x93\xFA\x96{\x8C\xEA\x82\xCC\x95\xB6"
+    "<BR>\r\r\n\x83"
+    "e\x83X\x83g<BR>\r\r\n\x93\xFA\x96{\x8C\xEA\x82\xCC\x95\xB6"
     "\x8F\xCD<BR>\r\r\n<BR>\r\r\n"
     // b_euc.html
     "\x82\xDD\x82\xA9\x82\xF1\x82\xE8\x82\xF1\x82\xB2<BR>\r\r\n\x82\xA8\x82\xED"
     "\x82\xE8<BR>\r\r\n"
     // c/d_utf8.htm
-    "\x82\xB1\x82\xEA\x82\xCD\x83" "e\x83X\x83g\x82\xC5\x82\xB7x<BR>\r\r\n"
+    "\x82\xB1\x82\xEA\x82\xCD\x83"
+    "e\x83X\x83g\x82\xC5\x82\xB7x<BR>\r\r\n"
     // f_jis.htm
     "\x83y\x81[\x83W\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD"
-    "\x81" "B<BR>\r\r\n"
+    "\x81"
+    "B<BR>\r\r\n"
     // g_utf7.htm
     "\x93\xFA\x96{\x8C\xEA<BR>\r\r\n"
     // h_plain.htm
@@ -176,7 +181,8 @@ TEST(Program, NothingFromAPageReachesTheReadingPageAsMarkup) {
           // ...and overlong UTF-8 (C0 BC is '<', C0 BE is '>').
           {"3.htm",
            "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE3\x83\x86\xE3\x82\xB9\xE3"
-           "\x83\x88\xC0\xBCscript\xC0\xBE" "alert(3)\xC0\xBC/script\xC0\xBE"
+           "\x83\x88\xC0\xBCscript\xC0\xBE"
+           "alert(3)\xC0\xBC/script\xC0\xBE"
            "\r\n\xC0\xBCimg src=x\r\n"},
           // A character of ISO-2022-JP whose bytes hold '<': ー.
           {"4.htm", "\x1B$B%Z!<%8\x1B(B <b>\r\n"},
@@ -190,8 +196,8 @@ TEST(Program, NothingFromAPageReachesTheReadingPageAsMarkup) {
   ASSERT_GE(Page.size(), Header.size() + Footer.size());
   ASSERT_EQ(Page.compare(Page.size() - Footer.size(), Footer.size(), Footer),
             0);
-  std::string Body = Page.substr(Header.size(),
-                                 Page.size() - Header.size() - Footer.size());
+  std::string Body =
+      Page.substr(Header.size(), Page.size() - Header.size() - Footer.size());
   const std::string LineEnd = "<BR>\r\r\n";
   std::vector<std::string> Lines;
   for (std::size_t End; (End = Body.find(LineEnd)) != std::string::npos;) {
@@ -217,8 +223,9 @@ TEST(Program, CollectsTheBundledExamples) {
   const std::string Page = ReadFile(Run.OutputPage());
   // Each example page says which encoding it was written in, in Japanese,
   // and holds the same sentence: 吾輩は猫である。
-  const std::string Sentence = "\x8C\xE1\x94\x79\x82\xCD\x94\x4C\x82\xC5\x82"
-                               "\xA0\x82\xE9\x81\x42";
+  const std::string Sentence =
+      "\x8C\xE1\x94\x79\x82\xCD\x94\x4C\x82\xC5\x82"
+      "\xA0\x82\xE9\x81\x42";
   std::size_t Count = 0;
   for (std::size_t At = Page.find(Sentence); At != std::string::npos;
        At = Page.find(Sentence, At + 1))

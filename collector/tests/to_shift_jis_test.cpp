@@ -39,8 +39,7 @@ int ByteConverter(char* Out, const char* In, unsigned int Size,
 }
 
 // Bytes to UCS-2 one unit each, or -1 for '\' and '~' like a UTF-7 decoder.
-int ToUnits(unsigned short* Out, const char* In, unsigned int Size,
-            bool Utf7) {
+int ToUnits(unsigned short* Out, const char* In, unsigned int Size, bool Utf7) {
   const std::size_t N = std::strlen(In);
   if (Utf7 && std::strpbrk(In, "\\~") != nullptr) return -1;
   if (N >= Size) return -1;

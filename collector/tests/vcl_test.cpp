@@ -52,8 +52,8 @@ TEST(ExtractFilePath, CutsAfterTheLastDelimiter) {
     const char* Expected;
   };
   const Case Cases[] = {
-      {"C:\\Program Files\\Harvelle\\harvelle.exe", "\\:",
-       "C:\\Program Files\\Harvelle\\"},
+      {"C:\\Program Files\\Harvelle\\harvelle.exe",
+       "\\:", "C:\\Program Files\\Harvelle\\"},
       {"C:harvelle.exe", "\\:", "C:"},
       {"harvelle.exe", "\\:", ""},
       {"/usr/local/bin/harvelle", "/", "/usr/local/bin/"},
@@ -175,9 +175,9 @@ TEST(FindFirst, LeavesOutOnlyTheSpecialEntriesNotAskedFor) {
                                       "system.htm", "sub", "readonly.htm"}));
   EXPECT_EQ(List(Platform, "C:\\d\\*.*", 0),
             (std::vector<std::string>{"plain.htm", "readonly.htm"}));
-  EXPECT_EQ(List(Platform, "C:\\d\\*.*", faHidden),
-            (std::vector<std::string>{"plain.htm", "hidden.htm",
-                                      "readonly.htm"}));
+  EXPECT_EQ(
+      List(Platform, "C:\\d\\*.*", faHidden),
+      (std::vector<std::string>{"plain.htm", "hidden.htm", "readonly.htm"}));
 }
 
 TEST(FindFirst, FailsForAFolderThatCannotBeListed) {
@@ -217,8 +217,7 @@ TEST(TTextFile, NamesTheFileItCannotCreate) {
     TTextFile File(Platform, "C:\\ro\\out.html");
     FAIL() << "created";
   } catch (const EFCreateError& E) {
-    EXPECT_NE(std::string(E.what()).find("C:\\ro\\out.html"),
-              std::string::npos)
+    EXPECT_NE(std::string(E.what()).find("C:\\ro\\out.html"), std::string::npos)
         << E.what();
   }
   EXPECT_EQ(Platform.Written.count("C:\\ro\\out.html"), 0u);

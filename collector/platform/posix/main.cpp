@@ -3,7 +3,7 @@
 
 int main(int, char** argv) {
   // The program takes no arguments.
-  harvelle::TPosixPlatform Platform(
-      harvelle::TPosixPlatform::RunningProgram(argv != nullptr ? argv[0] : nullptr));
+  harvelle::TPosixPlatform Platform(harvelle::TPosixPlatform::RunningProgram(
+      argv != nullptr ? argv[0] : nullptr));
   return harvelle::HarvelleMain(Platform);
 }

@@ -170,7 +170,8 @@ TPosixPlatform::~TPosixPlatform() {
 std::string TPosixPlatform::RunningProgram(const char* Argv0) {
   std::vector<char> Buffer(4096);
   for (;;) {
-    const ssize_t N = ::readlink("/proc/self/exe", Buffer.data(), Buffer.size());
+    const ssize_t N =
+        ::readlink("/proc/self/exe", Buffer.data(), Buffer.size());
     if (N < 0) break;
     if (static_cast<std::size_t>(N) < Buffer.size())
       return std::string(Buffer.data(), static_cast<std::size_t>(N));
@@ -185,7 +186,8 @@ std::string TPosixPlatform::RunningProgram(const char* Argv0) {
   return Argv0;
 }
 
-// --- The dialog ------------------------------------------------------------------
+// --- The dialog
+// ------------------------------------------------------------------
 
 TPosixPlatform::TTerminalEncoding TPosixPlatform::EncodingOfCodeset(
     const std::string& Codeset) {
@@ -210,10 +212,10 @@ std::string TPosixPlatform::TerminalText(const std::string& Sjis,
     CaptionLibraryTried = true;
     CaptionLibrary = LoadLibraryA("zenkode.dll");
   }
-  const auto ToUnicode =
-      EntryPoint<decltype(&::SjisToUnicode)>(*this, CaptionLibrary, "SjisToUnicode");
-  const auto ToUtf8 =
-      EntryPoint<decltype(&::UnicodeToUTF8)>(*this, CaptionLibrary, "UnicodeToUTF8");
+  const auto ToUnicode = EntryPoint<decltype(&::SjisToUnicode)>(
+      *this, CaptionLibrary, "SjisToUnicode");
+  const auto ToUtf8 = EntryPoint<decltype(&::UnicodeToUTF8)>(
+      *this, CaptionLibrary, "UnicodeToUTF8");
   const auto ToEuc =
       EntryPoint<decltype(&::SjisToEuc)>(*this, CaptionLibrary, "SjisToEuc");
 
@@ -273,7 +275,8 @@ void TPosixPlatform::EndStatusLine() {
   WriteAll(STDERR_FILENO, "\n");
 }
 
-// --- Files -----------------------------------------------------------------------
+// --- Files
+// -----------------------------------------------------------------------
 
 std::unique_ptr<TFindHandle> TPosixPlatform::OpenListing(
     const std::string& Pattern) {
@@ -367,7 +370,8 @@ std::unique_ptr<TFileWriter> TPosixPlatform::CreateFileWriter(
   return std::make_unique<TPosixFileWriter>(File);
 }
 
-// --- Registry --------------------------------------------------------------------
+// --- Registry
+// --------------------------------------------------------------------
 
 bool TPosixPlatform::RegKeyExists(HKEY Root, const std::string& Key) {
   return Root == HKEY_CURRENT_USER && SameName(Key, ShellFoldersKey);
@@ -382,7 +386,8 @@ TRegistryRead TPosixPlatform::RegReadString(HKEY Root, const std::string& Key,
   return Value.empty() ? TRegistryRead::Missing : TRegistryRead::Ok;
 }
 
-// --- Libraries -------------------------------------------------------------------
+// --- Libraries
+// -------------------------------------------------------------------
 
 HMODULE TPosixPlatform::LoadLibraryA(const char* FileName) {
   const std::string Name = SharedObjectName(FileName);
@@ -405,7 +410,8 @@ bool TPosixPlatform::FreeLibrary(HMODULE Module) {
   return ::dlclose(Module) == 0;
 }
 
-// --- Shell -----------------------------------------------------------------------
+// --- Shell
+// -----------------------------------------------------------------------
 
 void TPosixPlatform::ShellExecuteA(HWND, const char* Operation,
                                    const char* File, const char*, const char*,

@@ -35,8 +35,7 @@ class TPosixPlatform : public TPlatform {
   // How a character set name of the C library (nl_langinfo) is written to.
   static TTerminalEncoding EncodingOfCodeset(const std::string& Codeset);
   // A Shift_JIS caption in the given terminal encoding.
-  std::string TerminalText(const std::string& Sjis,
-                           TTerminalEncoding Encoding);
+  std::string TerminalText(const std::string& Sjis, TTerminalEncoding Encoding);
 
   char PathDelim() const override { return '/'; }
   std::string FilePathDelimiters() const override { return "/"; }
