@@ -16,6 +16,7 @@
 // anything between characters.
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_text.h"
 
 namespace zenkode {
 
@@ -23,14 +24,6 @@ namespace {
 
 constexpr u8 kSs2 = 0x8E;
 constexpr u8 kSs3 = 0x8F;
-
-// Writes one Shift_JIS code as _setmbyte does ('?' for 0, one byte below
-// 0x100, else two) as a single piece.
-bool put_code(Sink<u8>& sink, u32 code) noexcept {
-  u8 piece[2];
-  const i32 n = set_mbyte(piece, code);
-  return sink.put(piece, static_cast<std::size_t>(n));
-}
 
 // The row byte after SS3 that belongs to JIS X 0212 rather than to plane 2.
 constexpr bool is_x0212_row(u8 row) noexcept {
@@ -47,28 +40,17 @@ constexpr u32 jis_of(u8 row, u8 cell) noexcept {
 
 i32 sjis_to_euc(u8* out, const u8* in, u32 size) noexcept {
   Sink<u8> sink(out, size);
-  for (;;) {
-    i32 length = 0;
-    const u16 code = get_sjis(in, &length);
-    if (code == 0) break;
-    in += length;
-    if (code >= 0x8140) {
-      i32 plane = 1;
-      const u16 euc = sjis_to_jis(code, &plane) | 0x8080;
-      // SS3 is a piece of its own: a full buffer may keep it without the
-      // two bytes it introduces.
-      if (plane == 2 && !sink.put({kSs3})) break;
-      if (!sink.put({static_cast<u8>(euc >> 8), static_cast<u8>(euc)})) break;
-    } else if (!put_code(sink, code)) {
-      // Everything below 0x8140 is copied: ASCII, the stray single bytes
-      // 0x80, 0xA0, 0xFD-0xFF, and a lead 0x81 with a trail below 0x40.
-      break;
-    }
-    // A lead byte directly before the terminator came back from get_sjis
-    // with that 0x00 as its trail: it has been written, and nothing after
-    // the terminator may be read.
-    if ((code & 0xFF) == 0) break;
-  }
+  for_each_sjis(in, [&](u16 code) {
+    // Everything below 0x8140 is copied: ASCII, the stray single bytes 0x80,
+    // 0xA0, 0xFD-0xFF, and a lead 0x81 with a trail below 0x40.
+    if (code < 0x8140) return put_sjis(sink, code);
+    i32 plane = 1;
+    const u16 euc = sjis_to_jis(code, &plane) | 0x8080;
+    // SS3 is a piece of its own: a full buffer may keep it without the two
+    // bytes it introduces.
+    if (plane == 2 && !sink.put({kSs3})) return false;
+    return sink.put({static_cast<u8>(euc >> 8), static_cast<u8>(euc)});
+  });
   return sink.finish();
 }
 
@@ -90,7 +72,7 @@ i32 euc_to_sjis(u8* out, const u8* in, u32 size) noexcept {
         // SS3 alone before the terminator: a plane-2 or JIS X 0212
         // character of which nothing is left. It is written as the
         // character without a mapping, '?'.
-        put_code(sink, 0);
+        put_sjis(sink, 0);
         break;
       }
       last = *in++;
@@ -100,7 +82,7 @@ i32 euc_to_sjis(u8* out, const u8* in, u32 size) noexcept {
       last = *in++;
       code = jis_to_sjis(jis_of(a, last), 1);
     }
-    if (!put_code(sink, code) || last == 0) break;
+    if (!put_sjis(sink, code) || last == 0) break;
   }
   return sink.finish();
 }

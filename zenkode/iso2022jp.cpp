@@ -5,6 +5,7 @@
 // sequence, one character) to a Sink, so measuring and converting agree.
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_text.h"
 #include "zenkode/zenkode.h"
 
 namespace zenkode {
@@ -13,14 +14,6 @@ namespace {
 constexpr u8 kEsc = 0x1B;
 constexpr u8 kShiftOut = 0x0E;  // SO: JIS X 0201 Roman -> katakana
 constexpr u8 kShiftIn = 0x0F;   // SI: JIS X 0201 katakana -> Roman
-
-// Writes one character code as _setmbyte does: one byte below 0x100 ('?'
-// for 0), else two bytes, high byte first.
-bool put_code(Sink<u8>& sink, u32 code) {
-  u8 bytes[2];
-  const i32 n = set_mbyte(bytes, code);
-  return sink.put(bytes, static_cast<std::size_t>(n));
-}
 
 // ---------------------------------------------------------------------------
 // Encoding.
@@ -161,13 +154,13 @@ i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode) noexcept {
                                      ? Designation::jisx0208
                                  : plane == 2 ? Designation::plane2
                                               : Designation::plane1;
-      if (!designate(wanted) || !put_code(sink, jis)) break;
+      if (!designate(wanted) || !put_sjis(sink, jis)) break;
     } else {
       // Every 7-bit byte, control bytes and line ends included, is sent in
       // ASCII, so each line ends in ASCII. The 8-bit bytes that Shift_JIS
       // leaves unused pass through without touching the designation.
       if (code <= 0x7F && !designate(Designation::ascii)) break;
-      if (!put_code(sink, code)) break;
+      if (!put_sjis(sink, code)) break;
     }
   }
   // No closing ESC ( B: a text that ends in a double-byte run stays there.
@@ -210,7 +203,7 @@ i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size) noexcept {
         code = decode_pair(state, b, second);
       }
     }
-    if (!put_code(sink, code)) break;
+    if (!put_sjis(sink, code)) break;
   }
   return sink.finish();
 }

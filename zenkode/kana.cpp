@@ -9,6 +9,7 @@
 
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_text.h"
 #include "zenkode/tables/tables.h"
 
 namespace zenkode {
@@ -20,19 +21,7 @@ namespace {
 template <typename Map>
 i32 rewrite_sjis(u8* out, const u8* in, u32 size, Map map) noexcept {
   Sink<u8> sink(out, size);
-  for (;;) {
-    i32 length = 0;
-    const u16 code = get_sjis(in, &length);
-    if (code == 0) break;
-    in += length;
-    u8 piece[2];
-    const i32 n = set_mbyte(piece, map(code));
-    if (!sink.put(piece, static_cast<std::size_t>(n))) break;
-    // A lead byte directly before the terminator came back with that 0x00
-    // as its trail: it has been written, and nothing after the terminator
-    // may be read.
-    if ((code & 0xFF) == 0) break;
-  }
+  for_each_sjis(in, [&](u16 code) { return put_sjis(sink, map(code)); });
   return sink.finish();
 }
 
