@@ -28,7 +28,8 @@ class TForm1 {
   // Walks Folder (ending with the path separator) and its subfolders.
   void ScanFolder(const std::string& Folder);
 
-  std::string Caption = "Harvelle";
+  // The form resource: the dialog and its one label.
+  static const TDialogLayout Layout;
   TLabel Label1;
 
   // Program-wide state: alive as long as the dialog, which is as long as

@@ -16,15 +16,6 @@ bool IsLineBreak(char Byte) { return Byte == '\r' || Byte == '\n'; }
 // length as a signed one: a longer text cannot be handed to it.
 constexpr std::size_t LongestConvertibleText = 0x7FFFFFFF;
 
-// Bytes of Out before the converter's terminator, or nothing when it
-// failed (-1, or no converter at all).
-bool TakeResult(int Result, const std::vector<char>& Out, std::string& Text) {
-  if (Result < 0) return false;
-  const auto End = Out.begin() + std::min<std::size_t>(Result, Out.size());
-  Text.assign(Out.begin(), std::find(Out.begin(), End, '\0'));
-  return true;
-}
-
 }  // namespace
 
 std::string ToShiftJis(const TKanjiConverter& KanjiConverter,
@@ -81,7 +72,12 @@ std::string ToShiftJis(const TKanjiConverter& KanjiConverter,
     default:
       return Text;
   }
-  TakeResult(Result, Out, Text);
+  // A conversion that failed (-1, or an entry point the library lacks)
+  // leaves the text as it was: nothing of the page is lost.
+  if (Result >= 0) {
+    const auto End = Out.begin() + std::min<std::size_t>(Result, Out.size());
+    Text.assign(Out.begin(), std::find(Out.begin(), End, '\0'));
+  }
   return Text;
 }
 

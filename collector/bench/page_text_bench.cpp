@@ -40,19 +40,12 @@ std::string MakePage(Kind Shape, std::size_t Size) {
   return Page;
 }
 
-void RemoveTags(benchmark::State& State) {
+// Runs Reduce over a page of the kind and size the arguments give.
+template <std::string (*Reduce)(std::string_view)>
+void Reduction(benchmark::State& State) {
   const std::string Page = MakePage(static_cast<Kind>(State.range(0)),
                                     static_cast<std::size_t>(State.range(1)));
-  for (auto _ : State) benchmark::DoNotOptimize(harvelle::RemoveTags(Page));
-  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
-                          State.range(1));
-  State.SetComplexityN(State.range(1));
-}
-
-void CompactText(benchmark::State& State) {
-  const std::string Page = MakePage(static_cast<Kind>(State.range(0)),
-                                    static_cast<std::size_t>(State.range(1)));
-  for (auto _ : State) benchmark::DoNotOptimize(harvelle::CompactText(Page));
+  for (auto _ : State) benchmark::DoNotOptimize(Reduce(Page));
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
                           State.range(1));
   State.SetComplexityN(State.range(1));
@@ -66,18 +59,18 @@ void Sizes(benchmark::internal::Benchmark* B, Kind Shape) {
 
 }  // namespace
 
-BENCHMARK(RemoveTags)
+BENCHMARK(Reduction<harvelle::RemoveTags>)
     ->Apply([](auto* B) { Sizes(B, Ordinary); }) -> Name("RemoveTags/ordinary");
-BENCHMARK(RemoveTags)
+BENCHMARK(Reduction<harvelle::RemoveTags>)
     ->Apply([](auto* B) { Sizes(B, AllTags); }) -> Name("RemoveTags/all_tags");
-BENCHMARK(CompactText)->Apply([](auto* B) {
-                        Sizes(B, Ordinary);
-                      }) -> Name("CompactText/ordinary");
-BENCHMARK(CompactText)->Apply([](auto* B) {
-                        Sizes(B, AllBlankLines);
-                      }) -> Name("CompactText/all_blank_lines");
-BENCHMARK(CompactText)->Apply([](auto* B) {
-                        Sizes(B, AllBlanks);
-                      }) -> Name("CompactText/all_blanks");
+BENCHMARK(Reduction<harvelle::CompactText>)
+    ->Apply([](auto* B) { Sizes(B, Ordinary); })
+        -> Name("CompactText/ordinary");
+BENCHMARK(Reduction<harvelle::CompactText>)
+    ->Apply([](auto* B) { Sizes(B, AllBlankLines); })
+        -> Name("CompactText/all_blank_lines");
+BENCHMARK(Reduction<harvelle::CompactText>)
+    ->Apply([](auto* B) { Sizes(B, AllBlanks); })
+        -> Name("CompactText/all_blanks");
 
 BENCHMARK_MAIN();

@@ -82,6 +82,23 @@ class TFileWriter {
 
 enum class TRegistryRead { Ok, Missing, WrongType };
 
+// The dialog as a backend with windows builds it: a fixed dialog frame with
+// only a close button, centred on the screen, holding one label whose text
+// is cut at its right edge when it does not fit. Sizes are in pixels at 96
+// pixels per inch.
+struct TDialogLayout {
+  std::string Caption;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  std::string FontName;  // Shift_JIS bytes
+  int FontCharset = 0;
+  int FontHeight = 0;  // negative: the characters' height
+  int LabelLeft = 0;
+  int LabelTop = 0;
+  int LabelWidth = 0;
+  int LabelHeight = 0;
+};
+
 class TPlatform {
  public:
   virtual ~TPlatform() = default;
@@ -100,8 +117,8 @@ class TPlatform {
   // A modal message box; the result is the button pressed (IDOK).
   virtual int MessageBoxA(const std::string& Text, const std::string& Caption,
                           int Flags) = 0;
-  // Makes the dialog with this title visible.
-  virtual void ShowForm(const std::string& Caption) = 0;
+  // Builds the dialog and makes it visible.
+  virtual void ShowForm(const TDialogLayout& Layout) = 0;
   // Repaints the progress label with this caption at once.
   virtual void PaintLabel(const std::string& Caption) = 0;
 

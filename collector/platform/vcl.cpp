@@ -121,6 +121,14 @@ std::string TRegistry::ReadString(const std::string& Name) {
 // --- Folder listings
 // -----------------------------------------------------------
 
+bool TEntryListing::Next(std::string& Name, int& Attr) {
+  if (Position == Entries.size()) return false;
+  Name = Entries[Position].first;
+  Attr = Entries[Position].second;
+  ++Position;
+  return true;
+}
+
 int FindFirst(TPlatform& Platform, const std::string& Path, int Attr,
               TSearchRec& F) {
   FindClose(F);

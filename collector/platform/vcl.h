@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -92,6 +93,19 @@ class TRegistry {
 };
 
 // --- Folder listings ------------------------------------------------------
+
+// A listing of entries read in advance, for backends that read a whole
+// folder at once.
+class TEntryListing : public TFindHandle {
+ public:
+  using TEntries = std::vector<std::pair<std::string, int>>;
+  explicit TEntryListing(TEntries Entries) : Entries(std::move(Entries)) {}
+  bool Next(std::string& Name, int& Attr) override;
+
+ private:
+  TEntries Entries;
+  std::size_t Position = 0;
+};
 
 struct TSearchRec {
   std::string Name;

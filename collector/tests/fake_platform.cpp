@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/vcl.h"
 #include "zenkode/zenkode.h"
 
 namespace harvelle::testing {
@@ -21,23 +22,6 @@ std::vector<std::string> Split(const std::string& Path) {
   }
   return Parts;
 }
-
-class TFakeListing : public TFindHandle {
- public:
-  explicit TFakeListing(std::vector<std::pair<std::string, int>> Entries)
-      : Entries(std::move(Entries)) {}
-  bool Next(std::string& Name, int& Attr) override {
-    if (Position == Entries.size()) return false;
-    Name = Entries[Position].first;
-    Attr = Entries[Position].second;
-    ++Position;
-    return true;
-  }
-
- private:
-  std::vector<std::pair<std::string, int>> Entries;
-  std::size_t Position = 0;
-};
 
 class TFakeWriter : public TFileWriter {
  public:
@@ -147,14 +131,14 @@ std::unique_ptr<TFindHandle> TFakePlatform::OpenListing(
     return nullptr;
   TNode* Folder = Find(Pattern.substr(0, Cut));
   if (Folder == nullptr || !Folder->Folder) return nullptr;
-  std::vector<std::pair<std::string, int>> Entries;
+  TEntryListing::TEntries Entries;
   if (Folder != Drive) {
     Entries.emplace_back(".", faDirectory);
     Entries.emplace_back("..", faDirectory);
   }
   for (const auto& [Name, Node] : Folder->Entries)
     Entries.emplace_back(Name, Node->Attr);
-  return std::make_unique<TFakeListing>(std::move(Entries));
+  return std::make_unique<TEntryListing>(std::move(Entries));
 }
 
 std::string TFakePlatform::FolderIdentity(const std::string& Folder) {

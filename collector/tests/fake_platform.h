@@ -57,7 +57,7 @@ class TFakePlatform : public TPlatform {
   std::vector<std::string> Opened;             // files opened with the shell
   std::vector<std::string> Listed;             // patterns asked to be listed
   std::map<std::string, std::string> Written;  // bytes of each created file
-  int FormsShown = 0;
+  std::vector<std::string> Shown;              // captions of the dialogs shown
   int MessagesProcessed = 0;
   int LibrariesLoaded = 0;
   int LibrariesFreed = 0;
@@ -69,7 +69,9 @@ class TFakePlatform : public TPlatform {
   void ProcessMessages() override { ++MessagesProcessed; }
   int MessageBoxA(const std::string& Text, const std::string& Caption,
                   int Flags) override;
-  void ShowForm(const std::string&) override { ++FormsShown; }
+  void ShowForm(const TDialogLayout& Layout) override {
+    Shown.push_back(Layout.Caption);
+  }
   void PaintLabel(const std::string& Caption) override {
     Captions.push_back(Caption);
   }

@@ -40,7 +40,7 @@ TEST_F(FormTest, WithoutPagesWritesHeaderAndFooterAndOpensThePage) {
   EXPECT_EQ(Platform.Written[Output], Header + Footer);
   EXPECT_EQ(Platform.Captions, (Texts{Searching, Done}));
   EXPECT_EQ(Platform.Opened, Texts{Output});
-  EXPECT_EQ(Platform.FormsShown, 1);
+  EXPECT_EQ(Platform.Shown, Texts{"Harvelle"});
   EXPECT_TRUE(Platform.Messages.empty());
   EXPECT_EQ(Platform.LibrariesLoaded, 1);
   EXPECT_EQ(Platform.LibrariesFreed, 1);
@@ -92,7 +92,7 @@ TEST_F(FormTest, WithoutTheLibraryEndsWithAnErrorAndWritesNothing) {
   EXPECT_TRUE(Platform.Written.empty());
   EXPECT_TRUE(Platform.Opened.empty());
   EXPECT_TRUE(Platform.Captions.empty());
-  EXPECT_EQ(Platform.FormsShown, 0);
+  EXPECT_TRUE(Platform.Shown.empty());
   EXPECT_TRUE(Platform.Listed.empty());
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vcl.h"
 #include "zenkode/zenkode.h"
 
 extern char** environ;
@@ -82,24 +83,6 @@ std::string XdgCacheHome() {
   while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
   return Folder;
 }
-
-class TPosixListing : public TFindHandle {
- public:
-  explicit TPosixListing(std::vector<std::pair<std::string, int>> Entries)
-      : Entries(std::move(Entries)) {}
-
-  bool Next(std::string& Name, int& Attr) override {
-    if (Position == Entries.size()) return false;
-    Name = Entries[Position].first;
-    Attr = Entries[Position].second;
-    ++Position;
-    return true;
-  }
-
- private:
-  std::vector<std::pair<std::string, int>> Entries;
-  std::size_t Position = 0;
-};
 
 class TPosixFileWriter : public TFileWriter {
  public:
@@ -252,7 +235,7 @@ int TPosixPlatform::MessageBoxA(const std::string& Text,
   return IDOK;
 }
 
-void TPosixPlatform::ShowForm(const std::string&) {
+void TPosixPlatform::ShowForm(const TDialogLayout&) {
   // There is no window: the status line appears with the first caption.
 }
 
@@ -292,7 +275,7 @@ std::unique_ptr<TFindHandle> TPosixPlatform::OpenListing(
   if (Dir == nullptr) return nullptr;
   // The whole folder is read at once: the walk does not keep one folder
   // open for each level it descends.
-  std::vector<std::pair<std::string, int>> Entries;
+  TEntryListing::TEntries Entries;
   const int DirFd = ::dirfd(Dir);
   while (dirent* Entry = ::readdir(Dir)) {
     std::string Name = Entry->d_name;
@@ -312,7 +295,7 @@ std::unique_ptr<TFindHandle> TPosixPlatform::OpenListing(
   }
   ::closedir(Dir);
   std::sort(Entries.begin(), Entries.end());
-  return std::make_unique<TPosixListing>(std::move(Entries));
+  return std::make_unique<TEntryListing>(std::move(Entries));
 }
 
 std::string TPosixPlatform::FolderIdentity(const std::string& Folder) {

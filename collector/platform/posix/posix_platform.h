@@ -44,7 +44,7 @@ class TPosixPlatform : public TPlatform {
   void ProcessMessages() override {}
   int MessageBoxA(const std::string& Text, const std::string& Caption,
                   int Flags) override;
-  void ShowForm(const std::string& Caption) override;
+  void ShowForm(const TDialogLayout& Layout) override;
   void PaintLabel(const std::string& Caption) override;
 
   std::unique_ptr<TFindHandle> OpenListing(const std::string& Pattern) override;
