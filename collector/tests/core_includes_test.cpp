@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -14,7 +13,6 @@ namespace fs = std::filesystem;
 
 TEST(CoreIncludes, AreStandardOrTheCollectorsOwn) {
   const fs::path Collector = fs::path(HARVELLE_SOURCE_DIR) / "collector";
-  const std::regex Include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   int Files = 0;
   for (const fs::path& Folder : {Collector, Collector / "platform"}) {
     for (const auto& Entry : fs::directory_iterator(Folder)) {
@@ -23,10 +21,16 @@ TEST(CoreIncludes, AreStandardOrTheCollectorsOwn) {
       ++Files;
       std::ifstream In(File);
       for (std::string Line; std::getline(In, Line);) {
-        std::smatch Match;
-        if (!std::regex_search(Line, Match, Include)) continue;
-        const std::string Name = Match[2];
-        if (Match[1] == "<") {
+        // #include <name> or #include "name", at the start of the line.
+        const std::size_t Hash = Line.find_first_not_of(" \t");
+        if (Hash == std::string::npos || Line.compare(Hash, 8, "#include") != 0)
+          continue;
+        const std::size_t Open = Line.find_first_of("<\"", Hash + 8);
+        ASSERT_NE(Open, std::string::npos) << Line;
+        const std::size_t Close = Line.find_first_of(">\"", Open + 1);
+        ASSERT_NE(Close, std::string::npos) << Line;
+        const std::string Name = Line.substr(Open + 1, Close - Open - 1);
+        if (Line[Open] == '<') {
           // Standard C++ headers have neither a folder nor a ".h".
           EXPECT_EQ(Name.find_first_of("./"), std::string::npos)
               << File.filename() << ": " << Line;
