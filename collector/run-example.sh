@@ -3,7 +3,7 @@
 # says where it wrote the reading page.
 #   collector/run-example.sh BUILD_FOLDER
 # harvelle opens the page with xdg-open when it is done. So that this shows
-# nothing and needs no browser, a stand-in that only names the file goes
+# nothing and needs no browser, a stand-in that only notes the file goes
 # first on PATH.
 set -eu
 
@@ -21,11 +21,24 @@ fi
 
 stand_in="$build/example-bin"
 mkdir -p "$stand_in"
-cat > "$stand_in/xdg-open" <<'STAND_IN'
+opened="$stand_in/opened"
+rm -f "$opened"
+cat > "$stand_in/xdg-open" <<STAND_IN
 #!/bin/sh
-echo "xdg-open (stand-in): would open $*"
+printf '%s\n' "\$*" >> '$opened'
 STAND_IN
 chmod +x "$stand_in/xdg-open"
 
 PATH="$stand_in:$PATH" XDG_CACHE_HOME="$source_dir/examples/cache" "$program"
+
+# harvelle starts xdg-open without waiting for it: give the stand-in a
+# moment to note what it was asked to open.
+tries=0
+while [ ! -s "$opened" ] && [ $tries -lt 50 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
+if [ -s "$opened" ]; then
+  echo "harvelle asked xdg-open to open: $(cat "$opened")"
+fi
 echo "The reading page was written to $build/bin/temp.html"
