@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -68,25 +67,35 @@ TEST(Exports, ExactlyTheLibraryNames) {
 TEST(Exports, ModuleDefinitionCarriesTheOrdinals) {
   std::ifstream def(std::string(ZENKODE_SOURCE_DIR) + "/zenkode/zenkode.def");
   ASSERT_TRUE(def);
-  const std::regex entry(R"(^\s+(\w+)=\w+\s+@(\d+)\s*$)");
+  // Entries read "  Name=internal_name @ordinal".
   std::map<std::string, int> found;
   std::string line;
   while (std::getline(def, line)) {
-    std::smatch m;
-    if (std::regex_match(line, m, entry)) found[m[1]] = std::stoi(m[2]);
+    const auto equals = line.find('=');
+    const auto at = line.find('@');
+    if (equals == std::string::npos || at == std::string::npos) continue;
+    const auto first = line.find_first_not_of(' ');
+    found[line.substr(first, equals - first)] = std::stoi(line.substr(at + 1));
   }
   EXPECT_EQ(found, kExports);
 }
 
 TEST(Exports, ImportsNoAllocationIoOrSystemCalls) {
   // A pure library over caller buffers needs none of these.
-  const std::regex forbidden(
-      "^(malloc|calloc|realloc|free|_Zn[wa].*|_Zd[la].*|__cxa_allocate_.*|"
-      "__cxa_throw|.*printf.*|puts|fputs|fwrite|f?open(64)?|fopen(64)?|read|"
-      "write|close|mmap(64)?|abort|exit|_exit|getenv|pthread_.*|dlopen|"
-      "syscall|signal|raise|std::.*)$");
+  const std::set<std::string> forbidden = {
+      "malloc", "calloc", "realloc", "free",  "puts",   "fputs", "fwrite",
+      "fopen",  "fopen64", "open",   "open64", "read",  "write", "close",
+      "mmap",   "mmap64", "abort",   "exit",  "_exit",  "getenv", "dlopen",
+      "syscall", "signal", "raise",  "__cxa_throw"};
+  // operator new and delete, exception objects, the printf family, threads.
+  const char* const forbidden_parts[] = {"_Znw", "_Zna", "_Zdl", "_Zda",
+                                         "__cxa_allocate_", "printf",
+                                         "pthread_"};
   for (const std::string& name : dynamic_symbols("--undefined-only")) {
-    EXPECT_FALSE(std::regex_match(name, forbidden)) << name;
+    EXPECT_EQ(forbidden.count(name), 0u) << name;
+    for (const char* part : forbidden_parts) {
+      EXPECT_EQ(name.find(part), std::string::npos) << name;
+    }
   }
 }
 
