@@ -82,6 +82,14 @@ void TProgramRun::Run() {
     ::dup2(OutFd, 1);
     ::dup2(ErrFd, 2);
     if (::chdir(Temp.Path().c_str()) != 0) ::_exit(125);
+    if (Prepare) {
+      const std::string Failed = Prepare();
+      if (!Failed.empty()) {
+        [[maybe_unused]] const ssize_t Shown =
+            ::write(2, Failed.data(), Failed.size());
+        ::_exit(124);
+      }
+    }
     ::execve(Program.c_str(), Argv, Env.data());
     ::_exit(127);
   }

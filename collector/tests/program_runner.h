@@ -5,6 +5,7 @@
 #define HARVELLE_TESTS_PROGRAM_RUNNER_H
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ class TProgramRun {
 
   // XDG_CACHE_HOME for the run; nullopt leaves it unset.
   std::optional<std::string> CacheHome;
+
+  // Runs in the program's own process just before the program starts, to
+  // change what it may do or see. A non-empty result says why that failed:
+  // the program is then not started, ExitStatus is 124 and the reason is in
+  // Stderr.
+  std::function<std::string()> Prepare;
 
   // Runs the program and waits for it and for everything it started.
   void Run();
