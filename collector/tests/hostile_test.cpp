@@ -340,6 +340,8 @@ TEST(Hostile, EntriesNamedLikePagesThatAreNoFilesAreSkippedWithoutAWord) {
   ASSERT_EQ(::mkfifo((C / "d_pipe.htm").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", C / "e_zero.htm");
   fs::create_symlink("/dev/null", C / "f_null.htm");
+  // Opens as an ordinary file, but reading its start fails.
+  fs::create_symlink("/proc/self/mem", C / "f_mem.htm");
   {
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
