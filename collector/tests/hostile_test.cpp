@@ -654,6 +654,16 @@ TEST(Hostile, AReadOnlyOutputFolderEndsTheRunWithAnErrorNamingThePage) {
   EXPECT_EQ(ReadFile(Run.OutputPage()), "the page of an earlier run");
 }
 
+TEST(Hostile, AnOutputPageThatIsAPipeNoOneReadsEndsTheRunWithAnError) {
+  TProgramRun Run;
+  WriteFile(Run.Cache() / "page.htm", "text\r\n");
+  ASSERT_EQ(::mkfifo(Run.OutputPage().c_str(), 0600), 0);
+  Run.CacheHome = Run.Cache().string();
+  Run.Run();
+
+  ExpectOutputFailure(Run, ENXIO);
+}
+
 TEST(Hostile, AFullDiskEndsTheRunWithAnErrorNamingThePage) {
   if (!fs::is_character_file("/dev/full"))
     GTEST_SKIP() << "no /dev/full, the device on which every write fails";

@@ -345,9 +345,19 @@ bool TPosixPlatform::ReadWholeFile(const std::string& FileName,
 
 std::unique_ptr<TFileWriter> TPosixPlatform::CreateFileWriter(
     const std::string& FileName, std::string& Error) {
-  std::FILE* File = std::fopen(FileName.c_str(), "wbe");
+  // Not blocking on open: a pipe that no one reads, in the file's place,
+  // would hold the program forever; it fails instead. Writes then wait as
+  // usual.
+  const int Fd =
+      ::open(FileName.c_str(),
+             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+             0666);
+  std::FILE* File = nullptr;
+  if (Fd >= 0 && ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    File = ::fdopen(Fd, "wb");
   if (File == nullptr) {
     Error = SystemError(errno);
+    if (Fd >= 0) ::close(Fd);
     return nullptr;
   }
   return std::make_unique<TPosixFileWriter>(File);
