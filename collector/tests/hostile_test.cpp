@@ -89,8 +89,8 @@ void ExpectQuietSuccess(const TProgramRun& Run) {
 // A run that could not write its page: it failed, named the page and the
 // system's reason, and opened nothing.
 void ExpectOutputFailure(const TProgramRun& Run, int Error) {
-  ASSERT_NE(Run.ExitStatus, 124) << "the test's preparation failed: "
-                                 << Run.Stderr;
+  ASSERT_NE(Run.ExitStatus, 124)
+      << "the test's preparation failed: " << Run.Stderr;
   EXPECT_NE(Run.ExitStatus, 0);
   EXPECT_NE(Run.Stderr.find("\"" + Run.OutputPage().string() + "\""),
             std::string::npos)
@@ -142,8 +142,8 @@ std::string MountReadOnly(const fs::path& Folder) {
   if (::statvfs(Folder.c_str(), &Info) != 0) return Failed("statvfs");
   unsigned long Flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
   const std::pair<unsigned long, unsigned long> Locked[] = {
-      {ST_NOSUID, MS_NOSUID},   {ST_NODEV, MS_NODEV},
-      {ST_NOEXEC, MS_NOEXEC},   {ST_NOATIME, MS_NOATIME},
+      {ST_NOSUID, MS_NOSUID},         {ST_NODEV, MS_NODEV},
+      {ST_NOEXEC, MS_NOEXEC},         {ST_NOATIME, MS_NOATIME},
       {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME},
   };
   for (const auto& [Has, Keep] : Locked)
@@ -213,7 +213,7 @@ std::string TryInChild(const std::function<std::string()>& Trial) {
   return Reason;
 }
 
-// --- Pages and folders that change under the run ---------------------------
+// --- Pages and folders that change under the run -----------------------------
 
 // The real backend and library, with the dialog and the shell recorded
 // instead of shown, and a moment just before the run lists a folder or
@@ -245,7 +245,8 @@ class TWatchedPlatform : public TPosixPlatform {
     Value = CacheFolder;
     return TRegistryRead::Ok;
   }
-  std::unique_ptr<TFindHandle> OpenListing(const std::string& Pattern) override {
+  std::unique_ptr<TFindHandle> OpenListing(
+      const std::string& Pattern) override {
     if (BeforeUse) BeforeUse(Pattern);
     return TPosixPlatform::OpenListing(Pattern);
   }
@@ -327,17 +328,20 @@ TEST(Hostile, APageOrFolderThatChangesAfterTheScanIsLeftOutAndTheRestKept) {
   }
 }
 
-// --- Entries that cannot be read -------------------------------------------
+// --- Entries that cannot be read ---------------------------------------------
 
 TEST(Hostile, EntriesNamedLikePagesThatAreNoFilesAreSkippedWithoutAWord) {
   TProgramRun Run;
   MakeCache(Run, {{"a.htm", "first\r\n"},
+                  // A folder named like a page is walked, not read.
                   {"g_folder.htm/in.htm", "inside\r\n"},
                   {"z.htm", "last\r\n"}});
   const fs::path C = Run.Cache();
   fs::create_symlink(C / "gone.htm", C / "b_dangling.htm");
   fs::create_symlink("c_loop.htm", C / "c_loop.htm");
+  // Opening a pipe for reading waits for a writer; reading it, for data.
   ASSERT_EQ(::mkfifo((C / "d_pipe.htm").c_str(), 0600), 0);
+  // Devices: one that never ends, one that is always empty.
   fs::create_symlink("/dev/zero", C / "e_zero.htm");
   fs::create_symlink("/dev/null", C / "f_null.htm");
   // Opens as an ordinary file, but reading its start fails.
@@ -369,7 +373,9 @@ TEST(Hostile, ACacheFolderThatCannotBeListedGivesAnEmptyPage) {
   } Cases[] = {
       {"a file", [](const fs::path& P) { WriteFile(P, "x.htm\r\n"); }},
       {"a link to nowhere",
-       [](const fs::path& P) { fs::create_symlink(P / "gone", P); }},
+       [](const fs::path& P) {
+         fs::create_symlink(P.parent_path() / "gone", P);
+       }},
       {"a link to itself",
        [](const fs::path& P) { fs::create_symlink(P.filename(), P); }},
       {"a pipe",
@@ -427,13 +433,14 @@ TEST(Hostile, PagesAndFoldersThatPermissionsShutAreSkippedWithoutAWord) {
   Run.Prepare = DropFileAccessOverride;
   Run.Run();
   // Open again, so that the scratch folder can be removed.
-  for (const auto& Entry : Shut) fs::permissions(Entry.first, fs::perms::owner_all);
+  for (const auto& Entry : Shut)
+    fs::permissions(Entry.first, fs::perms::owner_all);
 
   ExpectQuietSuccess(Run);
   EXPECT_EQ(ReadFile(Run.OutputPage()), ReadingPage({"first", "last"}));
 }
 
-// --- Pages of junk ------------------------------------------------------------
+// --- Pages of junk -----------------------------------------------------------
 
 // Bytes from a fixed sequence, none of them below Lowest.
 std::string Noise(std::size_t Size, unsigned Lowest) {
@@ -488,7 +495,7 @@ TEST(Hostile, EmptyBinaryAndNulHoldingPagesKeepTheirNeighboursIntact) {
   EXPECT_GT(Lines, 5u) << "the noise left some text";
 }
 
-// --- A large page -------------------------------------------------------------
+// --- A large page ------------------------------------------------------------
 
 TEST(Hostile, ALargePageReachesTheReadingPageWhole) {
   // 400000 rows of a table in UTF-8 (24 MB), and one line of 16 MB in
@@ -496,8 +503,8 @@ TEST(Hostile, ALargePageReachesTheReadingPageWhole) {
   std::string Table, TableLines;
   for (int Row = 1000000; Row < 1400000; ++Row) {
     const std::string Number = std::to_string(Row);
-    Table += "<tr><td>" + Number + "</td><td>" + SentenceUtf8 +
-             "</td></tr>\r\n";
+    Table +=
+        "<tr><td>" + Number + "</td><td>" + SentenceUtf8 + "</td></tr>\r\n";
     TableLines += Number + SentenceSjis + LineEnd;
   }
   std::string OneLine, OneLineText;
@@ -528,7 +535,7 @@ TEST(Hostile, ALargePageReachesTheReadingPageWhole) {
   }
 }
 
-// --- Deep trees ---------------------------------------------------------------
+// --- Deep trees --------------------------------------------------------------
 
 // A chain of folders below Top, each named Name and holding a page
 // "p.htm" with the text "level" and its depth (Top's own page is level 0).
@@ -538,7 +545,8 @@ TEST(Hostile, ALargePageReachesTheReadingPageWhole) {
 class TFolderChain {
  public:
   TFolderChain(fs::path ChainTop, std::string FolderName, int ChainDepth)
-      : Top(std::move(ChainTop)), Name(std::move(FolderName)),
+      : Top(std::move(ChainTop)),
+        Name(std::move(FolderName)),
         Depth(ChainDepth) {
     int Fd = ::open(Top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0) Fail(Fd, "the top of the chain");
@@ -546,8 +554,9 @@ class TFolderChain {
       const std::string Text = "level" + std::to_string(Level) + "\r\n";
       const int Page =
           ::openat(Fd, "p.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      const bool Written = Page >= 0 && ::write(Page, Text.data(), Text.size()) ==
-                                            static_cast<ssize_t>(Text.size());
+      const bool Written =
+          Page >= 0 && ::write(Page, Text.data(), Text.size()) ==
+                           static_cast<ssize_t>(Text.size());
       if (Page >= 0) ::close(Page);
       if (!Written) Fail(Fd, "a page of the chain");
       if (Level + 1 == Depth) break;
@@ -626,7 +635,7 @@ TEST(Hostile, DeepTreesAreWalkedAsFarAsTheSystemTakesTheirPaths) {
   }
 }
 
-// --- An output page that cannot be written ----------------------------------
+// --- An output page that cannot be written -----------------------------------
 
 TEST(Hostile, AReadOnlyOutputFolderEndsTheRunWithAnErrorNamingThePage) {
   {

@@ -348,10 +348,9 @@ std::unique_ptr<TFileWriter> TPosixPlatform::CreateFileWriter(
   // Not blocking on open: a pipe that no one reads, in the file's place,
   // would hold the program forever; it fails instead. Writes then wait as
   // usual.
-  const int Fd =
-      ::open(FileName.c_str(),
-             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-             0666);
+  const int Fd = ::open(
+      FileName.c_str(),
+      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   std::FILE* File = nullptr;
   if (Fd >= 0 && ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) == 0)
     File = ::fdopen(Fd, "wb");
