@@ -8,6 +8,7 @@
 
 #include "support/byte_converter.h"
 #include "support/protocol.h"
+#include "support/sjis_codes.h"
 #include "support/zenkode_api.h"
 
 namespace {
@@ -133,31 +134,19 @@ TEST(EucConverters, EmptyInputWithSizeZeroWritesNothing) {
   zktest::check_empty_input(zk().EucToSjis);
 }
 
-bool is_lead(unsigned b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool is_trail(unsigned b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 // Every well-formed double-byte code, assigned or not, written between
 // ASCII characters, survives the trip to EUC-JP and back.
 TEST(EucConverters, EveryDoubleByteCodeRoundTrips) {
   int failures = 0;
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_lead(lead)) continue;
-    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!is_trail(trail)) continue;
-      const std::string sjis{'a', static_cast<char>(lead),
-                             static_cast<char>(trail), 'z'};
-      const std::string euc = convert(zk().SjisToEuc, sjis).out;
-      const std::string back = convert(zk().EucToSjis, euc).out;
-      if (back != sjis && ++failures <= 10) {
-        ADD_FAILURE() << hex(sjis) << " -> " << hex(euc) << " -> "
-                      << hex(back);
-      }
+  zktest::for_each_double_byte([&](unsigned code) {
+    const std::string sjis{'a', static_cast<char>(code >> 8),
+                           static_cast<char>(code), 'z'};
+    const std::string euc = convert(zk().SjisToEuc, sjis).out;
+    const std::string back = convert(zk().EucToSjis, euc).out;
+    if (back != sjis && ++failures <= 10) {
+      ADD_FAILURE() << hex(sjis) << " -> " << hex(euc) << " -> " << hex(back);
     }
-  }
+  });
   EXPECT_EQ(failures, 0);
 }
 

@@ -12,6 +12,7 @@
 
 #include "support/guarded.h"
 #include "support/protocol.h"
+#include "support/sjis_codes.h"
 #include "support/zenkode_api.h"
 
 namespace {
@@ -477,19 +478,15 @@ TEST(Iso2022jpRoundTrip, EveryDoubleByteCodeBetweenAsciiCharacters) {
   for (int mode = 0; mode < 3; ++mode) {
     std::vector<std::string> failures;
     int codes = 0;
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-      if (lead == 0xA0) lead = 0xE0;
-      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        if (trail == 0x7F) continue;
-        ++codes;
-        const std::string text = "A" + sjis_char(lead << 8 | trail) + "B";
-        const std::string iso = encode(mode, text);
-        if (decode(iso) != text) {
-          failures.push_back(hex(text) + " -> " + hex(iso) + " -> " +
-                             hex(decode(iso)));
-        }
+    zktest::for_each_double_byte([&](unsigned code) {
+      ++codes;
+      const std::string text = "A" + sjis_char(code) + "B";
+      const std::string iso = encode(mode, text);
+      if (decode(iso) != text) {
+        failures.push_back(hex(text) + " -> " + hex(iso) + " -> " +
+                           hex(decode(iso)));
       }
-    }
+    });
     EXPECT_EQ(codes, 11280);
     EXPECT_TRUE(failures.empty())
         << modes()[mode].name << ": " << failures.size() << " codes, first "

@@ -7,25 +7,16 @@
 #include <string>
 
 #include "support/guarded.h"
+#include "support/sjis_codes.h"
 #include "support/zenkode_api.h"
 
 namespace {
 
 using zktest::zk;
 
-bool is_lead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
-// Calls f once for each of the 11,280 well-formed double-byte codes.
-template <typename F>
-void for_each_double_byte(F f) {
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_lead(lead)) continue;
-    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (is_trail(trail)) f(lead << 8 | trail);
-    }
-  }
-}
+using zktest::for_each_double_byte;
+using zktest::is_lead;
+using zktest::is_trail;
 
 TEST(Version, Is122) { EXPECT_EQ(zk().GetZenkodeVersion(), 122); }
 

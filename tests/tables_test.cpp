@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "support/sjis_codes.h"
 #include "zenkode/tables/tables.h"
 
 namespace {
@@ -15,8 +16,9 @@ namespace {
 namespace t = zenkode::tables;
 using u16 = std::uint16_t;
 
-bool is_lead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+using zktest::for_each_double_byte;
+using zktest::is_lead;
+using zktest::is_trail;
 
 std::size_t trail_column(unsigned trail) { return trail <= 0x7E ? trail - 0x40 : trail - 0x41; }
 std::size_t lead_row(unsigned lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xC1; }
@@ -59,15 +61,6 @@ unsigned kanji_class(unsigned code) {
   return 0;
 }
 
-template <typename F>
-void for_each_double_byte(F f) {
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_lead(lead)) continue;
-    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (is_trail(trail)) f(lead << 8 | trail);
-    }
-  }
-}
 
 struct Entry {
   unsigned key;
