@@ -23,8 +23,8 @@ using Converter = int (*)(char* out, const char* in, unsigned int size);
 // Byte strings written the way people write escape sequences: two-digit
 // tokens are hex bytes, "ESC" "SO" "SI" the control bytes, and any
 // one-character token is that character ("ESC $ ( O 30 21").
-std::string bytes(const std::string& spec) {
-  std::istringstream tokens(spec);
+std::string bytes(const std::string& notation) {
+  std::istringstream tokens(notation);
   std::string out;
   for (std::string token; tokens >> token;) {
     if (token == "ESC") {
