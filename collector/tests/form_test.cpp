@@ -6,6 +6,7 @@
 
 #include "fake_platform.h"
 #include "form1.h"
+#include "page_format.h"
 
 namespace harvelle {
 namespace {
@@ -14,10 +15,8 @@ using testing::TFakePlatform;
 using Texts = std::vector<std::string>;
 
 // The exact bytes of the output page around the pages' lines.
-const std::string Header =
-    "<html><head><title>IE\x83\x4C\x83\x83\x83\x62\x83\x56\x83\x85\x95\xB6"
-    "\x8F\x91</title></head><body>";
-const std::string Footer = "</body></html>\r\n";
+using testing::Header;
+using testing::Footer;
 const std::string Searching = "\x8C\x9F\x8D\xF5\x92\x86...";
 const std::string Generating = "\x90\xB6\x90\xAC\x92\x86 ";
 const std::string Done = "\x8A\xAE\x97\xB9";

@@ -33,6 +33,7 @@
 #include "form1.h"
 #include "platform/posix/posix_platform.h"
 #include "program_runner.h"
+#include "page_format.h"
 
 namespace harvelle {
 namespace {
@@ -43,11 +44,9 @@ using testing::TProgramRun;
 using testing::TTempFolder;
 using testing::WriteFile;
 
-const std::string Header =
-    "<html><head><title>IE\x83\x4C\x83\x83\x83\x62\x83\x56\x83\x85\x95\xB6"
-    "\x8F\x91</title></head><body>";
-const std::string Footer = "</body></html>\r\n";
-const std::string LineEnd = "<BR>\r\r\n";
+using testing::Header;
+using testing::Footer;
+using testing::LineEnd;
 
 // これはテストです, in UTF-8 and in Shift_JIS.
 const std::string SentenceUtf8 =

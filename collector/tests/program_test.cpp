@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "page_format.h"
 
 namespace harvelle {
 namespace {
@@ -16,10 +17,8 @@ using testing::ReadFile;
 using testing::TProgramRun;
 using testing::WriteFile;
 
-const std::string Header =
-    "<html><head><title>IE\x83\x4C\x83\x83\x83\x62\x83\x56\x83\x85\x95\xB6"
-    "\x8F\x91</title></head><body>";
-const std::string Footer = "</body></html>\r\n";
+using testing::Header;
+using testing::Footer;
 
 struct TPage {
   const char* Path;
