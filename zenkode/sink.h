@@ -2,7 +2,7 @@
 //
 // A converter walks its input and hands every piece of output (the units of
 // one character, one escape sequence, one prefix byte, one UTF-7 digit) to a
-// Sink, then returns finish(). The sink owns the count, the stop rule and
+// sink, then returns finish(). The sink owns the count, the stop rule and
 // the terminator, so the measuring pass (out == nullptr) and the converting
 // pass run the very same loop and cannot disagree:
 //
@@ -17,70 +17,195 @@
 // finish_strict() (no terminator unless the count is below size), fail()
 // (input that is refused outright), and nested runs written by an inner
 // routine through room() and advance().
+//
+// Three sink types share this interface:
+//
+//   CountSink<Unit>  the measuring pass: only adds up the count; stores
+//                    nothing and never stops.
+//   WriteSink<Unit>  the converting pass: the stop rule and the stores.
+//   Sink<Unit>       either, chosen at run time by out == nullptr (for
+//                    converters written as one plain loop).
+//
+// A fast converter writes its loop once as a template over the sink and
+// lets with_sink() instantiate it twice, once per pass:
+//
+//   i32 convert(u16* out, const u8* in, u32 size) noexcept {
+//     return with_sink(out, size, [&](auto& sink) {
+//       ... sink.put(...) ... return sink.finish();
+//     });
+//   }
+//
+// Pieces:
+//
+//   put(u)             a piece of one unit;
+//   put(a, b)          a piece of two units;
+//   put({...}), put(p, n)   a piece of any length.
+//   put_run(p, n)      n pieces of one unit each (an ASCII run, say), taken
+//                      from p (of any unit type, each element converted to
+//                      Unit). Exactly the outcome of n single puts: the
+//                      units that fit while the count stays below size are
+//                      stored with one copy; if one does not fit, the count
+//                      includes it, nothing of it is stored and the result
+//                      is false (stop).
+//
+// Each returns false when the converting pass has to stop; the caller must
+// emit nothing more and return finish().
+//
+// Blocks, for code that writes many pieces at once without a check per
+// piece. The sink decides whether they fit; the converter only asks:
+//
+//   WriteSink::reserve(n)  where to write up to n units of whole pieces, or
+//                          nullptr when n units plus a terminator might not
+//                          fit (count + n >= size); the caller then goes
+//                          on piece by piece, which stops where the rule
+//                          says. Nothing the caller stores there can be a
+//                          unit the piecewise rule would have dropped.
+//   WriteSink::commit(k)   records the k <= n units stored at reserve().
+//   CountSink::add(k)      records k units of pieces (the measuring twin of
+//                          a block: a count without stores).
+//
+// Code that uses reserve() or add() tests Sink::measuring (a constant of
+// the two pass sinks) with `if constexpr`.
 #ifndef ZENKODE_SINK_H
 #define ZENKODE_SINK_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64) || \
+    (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZENKODE_SINK_SSE2 1
+#endif
 
 namespace zenkode {
 
-template <typename Unit>
-class Sink {
- public:
-  constexpr Sink(Unit* out, std::uint32_t size) noexcept
-      : out_(out), size_(size) {}
+// Copies n units from src to dst, converting each to the destination type.
+// Stores exactly dst[0..n), nothing else.
+template <typename Unit, typename Src>
+inline void copy_units(Unit* dst, const Src* src, std::size_t n) noexcept {
+  if constexpr (std::is_same_v<Unit, Src>) {
+    if (n <= 4) {
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    } else {
+      std::memcpy(dst, src, n * sizeof(Unit));
+    }
+  } else {
+    std::size_t i = 0;
+#if defined(ZENKODE_SINK_SSE2)
+    if constexpr (sizeof(Src) == 1 && sizeof(Unit) == 2) {
+      // Bytes widened to 16-bit units, 16 at a time.
+      const __m128i zero = _mm_setzero_si128();
+      for (; i + 16 <= n; i += 16) {
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8),
+                         _mm_unpackhi_epi8(b, zero));
+      }
+    }
+#endif
+    for (; i < n; ++i) dst[i] = static_cast<Unit>(src[i]);
+  }
+}
 
-  constexpr bool measuring() const noexcept { return out_ == nullptr; }
+// The count and the stop rule of the converting pass, shared by the sinks
+// that store.
+class Budget {
+ public:
+  constexpr explicit Budget(std::uint32_t size) noexcept : size_(size) {}
+
   constexpr std::uint64_t count() const noexcept { return count_; }
 
-  // Emits one piece. Returns false when the converting pass has to stop; the
-  // piece was then not stored and the caller must emit nothing more.
-  constexpr bool put(std::initializer_list<Unit> piece) noexcept {
-    return put(piece.begin(), piece.size());
-  }
-
-  constexpr bool put(const Unit* units, std::size_t n) noexcept {
+  // Counts a piece of n units; true if it is to be stored.
+  constexpr bool take(std::size_t n) noexcept {
     count_ += n;
-    if (measuring()) return true;
-    if (count_ >= size_) return false;
-    for (std::size_t i = 0; i < n; ++i) *out_++ = units[i];
-    return true;
+    return count_ < size_;
   }
 
-  // For a piece that an inner routine writes itself: where it goes (null
-  // when measuring) and how many units it may use, terminator included.
-  constexpr Unit* room() const noexcept { return out_; }
+  // Counts up to n single-unit pieces and returns how many of them are to be
+  // stored: all n, or fewer when one does not fit, which is then counted
+  // too and ends the conversion. While running the count is at most size
+  // (equal only for size 0 before any piece).
+  constexpr std::size_t take_run(std::size_t n) noexcept {
+    const std::uint64_t left = size_ - count_;
+    if (n < left || n == 0) {
+      count_ += n;
+      return n;
+    }
+    const std::size_t kept = left > 0 ? static_cast<std::size_t>(left - 1) : 0;
+    count_ += kept + 1;
+    return kept;
+  }
+
+  // True when n more units of pieces and a terminator certainly fit.
+  constexpr bool fits(std::size_t n) const noexcept {
+    return count_ + n < size_;
+  }
+  constexpr void add(std::size_t n) noexcept { count_ += n; }
+
   constexpr std::uint32_t room_size() const noexcept {
     return count_ >= size_ ? 0 : static_cast<std::uint32_t>(size_ - count_);
   }
 
-  // Records a piece of n units that an inner routine stored at room() and
-  // that fitted by the inner routine's own check.
-  constexpr void advance(std::uint32_t n) noexcept {
+  // Whether finish() stores a terminator: below size, or exactly at it
+  // (the piece that stopped would have ended one unit short of the end).
+  constexpr bool terminated() const noexcept {
+    return size_ != 0 && count_ <= size_;
+  }
+  // Whether finish_strict() stores one: only below size.
+  constexpr bool terminated_strict() const noexcept { return count_ < size_; }
+  constexpr std::int32_t result() const noexcept {
+    return count_ < size_ ? static_cast<std::int32_t>(count_) : -1;
+  }
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t count_ = 0;
+};
+
+template <typename Unit>
+class CountSink {
+ public:
+  static constexpr bool measuring = true;
+
+  constexpr std::uint64_t count() const noexcept { return count_; }
+
+  constexpr bool put(Unit) noexcept {
+    ++count_;
+    return true;
+  }
+  constexpr bool put(Unit, Unit) noexcept {
+    count_ += 2;
+    return true;
+  }
+  constexpr bool put(std::initializer_list<Unit> piece) noexcept {
+    count_ += piece.size();
+    return true;
+  }
+  constexpr bool put(const Unit*, std::size_t n) noexcept {
     count_ += n;
-    if (!measuring()) out_ += n;
+    return true;
+  }
+  template <typename Src>
+  constexpr bool put_run(const Src*, std::size_t n) noexcept {
+    count_ += n;
+    return true;
   }
 
-  // Ends the conversion by the standard rule.
-  constexpr std::int32_t finish() noexcept {
-    if (measuring()) return result();
-    if (count_ > size_ || size_ == 0) return -1;
-    *out_ = Unit{0};
-    return count_ == size_ ? -1 : result();
-  }
+  // Counts k units of pieces without storing them.
+  constexpr void add(std::uint64_t k) noexcept { count_ += k; }
 
-  // Ends the conversion without the "one unit short" terminator: the output
-  // is terminated only when the count is below size.
-  constexpr std::int32_t finish_strict() noexcept {
-    if (measuring()) return result();
-    if (count_ >= size_) return -1;
-    *out_ = Unit{0};
-    return result();
-  }
+  constexpr Unit* room() const noexcept { return nullptr; }
+  constexpr std::uint32_t room_size() const noexcept { return 0; }
+  constexpr void advance(std::uint32_t n) noexcept { count_ += n; }
 
-  // Refuses the input: -1 in both passes, nothing more stored.
+  constexpr std::int32_t finish() const noexcept { return result(); }
+  constexpr std::int32_t finish_strict() const noexcept { return result(); }
   static constexpr std::int32_t fail() noexcept { return -1; }
 
  private:
@@ -88,9 +213,167 @@ class Sink {
     return static_cast<std::int32_t>(count_);
   }
 
-  Unit* out_;
-  std::uint64_t size_;
   std::uint64_t count_ = 0;
+};
+
+template <typename Unit>
+class WriteSink {
+ public:
+  static constexpr bool measuring = false;
+
+  constexpr WriteSink(Unit* out, std::uint32_t size) noexcept
+      : out_(out), budget_(size) {}
+
+  constexpr std::uint64_t count() const noexcept { return budget_.count(); }
+
+  constexpr bool put(Unit u) noexcept {
+    if (!budget_.take(1)) return false;
+    *out_++ = u;
+    return true;
+  }
+  constexpr bool put(Unit a, Unit b) noexcept {
+    if (!budget_.take(2)) return false;
+    out_[0] = a;
+    out_[1] = b;
+    out_ += 2;
+    return true;
+  }
+  constexpr bool put(std::initializer_list<Unit> piece) noexcept {
+    return put(piece.begin(), piece.size());
+  }
+  constexpr bool put(const Unit* units, std::size_t n) noexcept {
+    if (!budget_.take(n)) return false;
+    for (std::size_t i = 0; i < n; ++i) *out_++ = units[i];
+    return true;
+  }
+  template <typename Src>
+  bool put_run(const Src* units, std::size_t n) noexcept {
+    const std::size_t kept = budget_.take_run(n);
+    copy_units(out_, units, kept);
+    out_ += kept;
+    return kept == n;
+  }
+
+  // Where n units of whole pieces may go, if they certainly fit with a
+  // terminator after them; else nullptr.
+  constexpr Unit* reserve(std::size_t n) const noexcept {
+    return budget_.fits(n) ? out_ : nullptr;
+  }
+  // Records the k units stored at reserve(n), k <= n.
+  constexpr void commit(std::size_t k) noexcept {
+    budget_.add(k);
+    out_ += k;
+  }
+
+  constexpr Unit* room() const noexcept { return out_; }
+  constexpr std::uint32_t room_size() const noexcept {
+    return budget_.room_size();
+  }
+  constexpr void advance(std::uint32_t n) noexcept {
+    budget_.add(n);
+    out_ += n;
+  }
+
+  constexpr std::int32_t finish() noexcept {
+    if (budget_.terminated()) *out_ = Unit{0};
+    return budget_.result();
+  }
+  constexpr std::int32_t finish_strict() noexcept {
+    if (budget_.terminated_strict()) *out_ = Unit{0};
+    return budget_.result();
+  }
+  static constexpr std::int32_t fail() noexcept { return -1; }
+
+ private:
+  Unit* out_;
+  Budget budget_;
+};
+
+// Runs body(sink) with a CountSink when out is null, else with a WriteSink
+// over (out, size), and returns what body returns (normally finish()).
+template <typename Unit, typename Body>
+inline std::int32_t with_sink(Unit* out, std::uint32_t size, Body&& body) {
+  if (out == nullptr) {
+    CountSink<Unit> sink;
+    return body(sink);
+  }
+  WriteSink<Unit> sink(out, size);
+  return body(sink);
+}
+
+// Either pass, decided at run time by out == nullptr.
+template <typename Unit>
+class Sink {
+ public:
+  constexpr Sink(Unit* out, std::uint32_t size) noexcept
+      : write_(out, size), size_(size) {}
+
+  constexpr bool measuring() const noexcept { return write_.room() == nullptr; }
+  constexpr std::uint64_t count() const noexcept {
+    return measuring() ? count_.count() : write_.count();
+  }
+
+  constexpr bool put(Unit u) noexcept {
+    return measuring() ? count_.put(u) : write_.put(u);
+  }
+  constexpr bool put(Unit a, Unit b) noexcept {
+    return measuring() ? count_.put(a, b) : write_.put(a, b);
+  }
+  constexpr bool put(std::initializer_list<Unit> piece) noexcept {
+    return put(piece.begin(), piece.size());
+  }
+  constexpr bool put(const Unit* units, std::size_t n) noexcept {
+    return measuring() ? count_.put(units, n) : write_.put(units, n);
+  }
+  template <typename Src>
+  bool put_run(const Src* units, std::size_t n) noexcept {
+    return measuring() ? count_.put_run(units, n) : write_.put_run(units, n);
+  }
+
+  // For a piece that an inner routine writes itself: where it goes (null
+  // when measuring) and how many units it may use, terminator included.
+  constexpr Unit* room() const noexcept { return write_.room(); }
+  constexpr std::uint32_t room_size() const noexcept {
+    return measuring() ? room_size_measuring() : write_.room_size();
+  }
+
+  // Records a piece of n units that an inner routine stored at room() and
+  // that fitted by the inner routine's own check.
+  constexpr void advance(std::uint32_t n) noexcept {
+    if (measuring()) {
+      count_.advance(n);
+    } else {
+      write_.advance(n);
+    }
+  }
+
+  // Ends the conversion by the standard rule.
+  constexpr std::int32_t finish() noexcept {
+    return measuring() ? count_.finish() : write_.finish();
+  }
+
+  // Ends the conversion without the "one unit short" terminator: the output
+  // is terminated only when the count is below size.
+  constexpr std::int32_t finish_strict() noexcept {
+    return measuring() ? count_.finish_strict() : write_.finish_strict();
+  }
+
+  // Refuses the input: -1 in both passes, nothing more stored.
+  static constexpr std::int32_t fail() noexcept { return -1; }
+
+ private:
+  // What room_size() always said when measuring: the size passed, less
+  // the count. Inner routines ignore it then; kept for exactness.
+  constexpr std::uint32_t room_size_measuring() const noexcept {
+    const std::uint64_t size = size_;
+    return count_.count() >= size
+               ? 0
+               : static_cast<std::uint32_t>(size - count_.count());
+  }
+
+  WriteSink<Unit> write_;
+  CountSink<Unit> count_;
+  std::uint32_t size_ = 0;
 };
 
 }  // namespace zenkode

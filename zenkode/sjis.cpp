@@ -1,74 +1,21 @@
-// Shift_JIS with the JIS X 0213:2000 extensions, one character at a time.
-//
-//   0x00            terminator
-//   0x01-0x7F       single-byte character
-//   0x80 0xA0 0xFD-0xFF  single bytes outside Shift_JIS, carried as such
-//   0xA1-0xDF       half-width katakana (0xDE, 0xDF: the sound marks)
-//   0x81-0x9F 0xE0-0xEF  lead byte, plane 1 (two JIS rows per lead byte)
-//   0xF0-0xFC       lead byte, plane 2 (rows 1, 3-5, 8, 12-15, 78-94)
-//   0x40-0x7E 0x80-0xFC  trail byte
-//
-// A double-byte SJIS code is lead * 0x100 + trail; a JIS code is
-// row * 0x100 + cell, with a plane number beside it.
+// The Shift_JIS character primitives (the JIS X 0213:2000 extensions
+// included). The byte classes and the routines that the converters inline
+// are in sjis_char.h; a JIS code is row * 0x100 + cell, with a plane number
+// beside it.
 #include "zenkode/internal.h"
+#include "zenkode/sjis_char.h"
 #include "zenkode/tables/tables.h"
 
 namespace zenkode {
 namespace {
 
 namespace t = tables;
-
-constexpr bool is_lead(u32 b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-constexpr bool is_trail(u32 b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-constexpr bool is_hankana(u32 b) { return b >= 0xA1 && b <= 0xDF; }
-
-// Column of a trail byte within the 188 entries of one lead byte.
-constexpr u32 trail_column(u32 trail) {
-  return trail <= 0x7E ? trail - 0x40 : trail - 0x41;
-}
-// Row of a lead byte within the 60 lead bytes.
-constexpr u32 lead_row(u32 lead) {
-  return lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
-}
-
-constexpr bool is_double_byte(u32 code) {
-  return is_lead(code >> 8) && is_trail(code & 0xFF);
-}
-
-// Voiced (0xDE) and semi-voiced (0xDF) marks merge into the kana before
-// them where a combined full-width form exists.
-constexpr u16 combined_kana(u32 kana, u32 mark) {
-  if (mark == 0xDE) return t::hankana_dakuten_table[kana - 0xA1];
-  if (mark == 0xDF) return t::hankana_handakuten_table[kana - 0xA1];
-  return 0;
-}
+using sjis::is_double_byte;
+using sjis::trail_column;
 
 }  // namespace
 
-u16 get_sjis(const u8* p, i32* length) noexcept {
-  const u32 b0 = p[0];
-  if (is_hankana(b0)) {
-    // p[1] is at most the terminator, since b0 is not one.
-    if (const u16 combined = combined_kana(b0, p[1])) {
-      *length = 2;
-      return combined;
-    }
-    *length = 1;
-    return t::hankana_table[b0 - 0xA1];
-  }
-  if (is_lead(b0)) {
-    // The trail byte is not checked: a lead byte takes whatever follows,
-    // the terminator included, and the caller stops after it.
-    *length = 2;
-    return static_cast<u16>(b0 << 8 | p[1]);
-  }
-  *length = 1;
-  return static_cast<u16>(b0);
-}
+u16 get_sjis(const u8* p, i32* length) noexcept { return sjis::read(p, length); }
 
 i32 set_mbyte(u8* out, u32 code) noexcept {
   code &= 0xFFFF;
@@ -166,19 +113,8 @@ i32 is_x0208_pullout(u32 code) noexcept {
   return 0;
 }
 
-u16 sjis_to_ucs2(u32 code) noexcept {
-  code &= 0xFFFF;
-  if (code <= 0x7F) return static_cast<u16>(code);
-  if (is_hankana(code)) return static_cast<u16>(code + 0xFEC0);
-  if (!is_double_byte(code)) return 0;
-  const u16 unit =
-      t::sjis2unicode_table[lead_row(code >> 8) * 188 + trail_column(code & 0xFF)];
-  return unit != 0 ? unit : u16{0x3013};
-}
+u16 sjis_to_ucs2(u32 code) noexcept { return sjis::to_ucs2(code); }
 
-u16 ucs2_to_sjis(u32 unit) noexcept {
-  const u16* page = t::unicode2sjis_pages[(unit >> 8) & 0xFF];
-  return page != nullptr ? page[unit & 0xFF] : u16{0};
-}
+u16 ucs2_to_sjis(u32 unit) noexcept { return sjis::from_ucs2(unit); }
 
 }  // namespace zenkode

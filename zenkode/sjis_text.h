@@ -1,21 +1,23 @@
 // Reading and writing Shift_JIS text a character at a time, shared by the
-// converters that read or write it.
+// converters that read or write it. Works with every sink of sink.h.
 #ifndef ZENKODE_SJIS_TEXT_H
 #define ZENKODE_SJIS_TEXT_H
 
-#include <cstddef>
-
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_char.h"
 
 namespace zenkode {
 
 // Writes one SJIS code as _setmbyte does (one byte below 0x100, '?' for 0,
 // else two bytes, high byte first) as a single piece.
-inline bool put_sjis(Sink<u8>& sink, u32 code) noexcept {
-  u8 piece[2];
-  const i32 n = set_mbyte(piece, code);
-  return sink.put(piece, static_cast<std::size_t>(n));
+template <typename S>
+inline bool put_sjis(S& sink, u32 code) noexcept {
+  code &= 0xFFFF;
+  if (code >= 0x100) {
+    return sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code));
+  }
+  return sink.put(code == 0 ? u8{'?'} : static_cast<u8>(code));
 }
 
 // Calls emit(code) for every character of a Shift_JIS text as get_sjis
@@ -24,10 +26,10 @@ inline bool put_sjis(Sink<u8>& sink, u32 code) noexcept {
 // back with that 0x00 as its trail byte; it is the last character, and
 // nothing after the terminator is read.
 template <typename Emit>
-void for_each_sjis(const u8* in, Emit emit) noexcept {
+inline void for_each_sjis(const u8* in, Emit emit) noexcept {
   for (;;) {
     i32 length = 0;
-    const u16 code = get_sjis(in, &length);
+    const u16 code = sjis::read(in, &length);
     if (code == 0 || !emit(code)) return;
     if (length == 2 && in[1] == 0) return;
     in += length;
