@@ -75,11 +75,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64) || \
-    (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define ZENKODE_SINK_SSE2 1
-#endif
+#include "zenkode/simd.h"
 
 namespace zenkode {
 
@@ -95,7 +91,7 @@ inline void copy_units(Unit* dst, const Src* src, std::size_t n) noexcept {
     }
   } else {
     std::size_t i = 0;
-#if defined(ZENKODE_SINK_SSE2)
+#if defined(ZENKODE_SSE2)
     if constexpr (sizeof(Src) == 1 && sizeof(Unit) == 2) {
       // Bytes widened to 16-bit units, 16 at a time.
       const __m128i zero = _mm_setzero_si128();
@@ -106,6 +102,18 @@ inline void copy_units(Unit* dst, const Src* src, std::size_t n) noexcept {
                          _mm_unpacklo_epi8(b, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8),
                          _mm_unpackhi_epi8(b, zero));
+      }
+    } else if constexpr (sizeof(Src) == 2 && sizeof(Unit) == 1) {
+      // 16-bit units cut to their low bytes, 16 at a time.
+      const __m128i low = _mm_set1_epi16(0xFF);
+      for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), low);
+        const __m128i b = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)),
+            low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packus_epi16(a, b));
       }
     }
 #endif

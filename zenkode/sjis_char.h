@@ -74,7 +74,7 @@ inline u16 read(const u8* p, i32* length) noexcept {
 
 // UCS-2 of an SJIS code: U+3013 for a well-formed double-byte code without
 // a mapping, 0 for a code that is not Shift_JIS.
-inline u16 to_ucs2(u32 code) noexcept {
+constexpr u16 to_ucs2(u32 code) noexcept {
   code &= 0xFFFF;
   if (code <= 0x7F) return static_cast<u16>(code);
   if (is_hankana(code)) return static_cast<u16>(code + 0xFEC0);
@@ -85,7 +85,7 @@ inline u16 to_ucs2(u32 code) noexcept {
 }
 
 // SJIS code of a UCS-2 unit, 0 for none.
-inline u16 from_ucs2(u32 unit) noexcept {
+constexpr u16 from_ucs2(u32 unit) noexcept {
   const u16* page = tables::unicode2sjis_pages[(unit >> 8) & 0xFF];
   return page != nullptr ? page[unit & 0xFF] : u16{0};
 }

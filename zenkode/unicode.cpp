@@ -1,26 +1,104 @@
-// Shift_JIS text to UCS-2 and back, through the table readers of sjis.cpp.
+// Shift_JIS text to UCS-2 and back. Each direction is one loop over a sink
+// (measuring and converting are its two instances), reading the direct-index
+// tables of sjis_flat.h and passing runs of ASCII to the sink whole.
+#include <cstddef>
+
+#include "zenkode/ascii.h"
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_char.h"
+#include "zenkode/sjis_flat.h"
 #include "zenkode/sjis_text.h"
+#include "zenkode/tables/tables.h"
 
 namespace zenkode {
+namespace {
 
-i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
-  Sink<u16> sink(out, size);
-  // A lead byte cut off by the terminator becomes a 0 unit, as any code
-  // that is not Shift_JIS.
-  for_each_sjis(in, [&](u16 code) { return sink.put({sjis_to_ucs2(code)}); });
+// UCS-2 of each half-width katakana byte 0xA1-0xDF as get_sjis widens it:
+// alone, and merged with a following voiced or semi-voiced sound mark (0
+// where there is no combined form).
+struct WideKana {
+  u16 alone[63];
+  u16 voiced[63];
+  u16 semi_voiced[63];
+};
+
+constexpr WideKana make_wide_kana() noexcept {
+  WideKana kana{};
+  for (u32 i = 0; i < 63; ++i) {
+    kana.alone[i] = sjis::to_ucs2(tables::hankana_table[i]);
+    const u16 voiced = tables::hankana_dakuten_table[i];
+    const u16 semi_voiced = tables::hankana_handakuten_table[i];
+    kana.voiced[i] = voiced != 0 ? sjis::to_ucs2(voiced) : u16{0};
+    kana.semi_voiced[i] = semi_voiced != 0 ? sjis::to_ucs2(semi_voiced) : u16{0};
+  }
+  return kana;
+}
+
+inline constexpr WideKana kWideKana = make_wide_kana();
+
+template <typename S>
+i32 sjis_to_ucs2_text(S& sink, const u8* in) noexcept {
+  for (;;) {
+    const u32 b0 = in[0];
+    if (b0 < 0x80) {
+      if (b0 == 0) break;
+      const std::size_t n = ascii::run(in);
+      if (!sink.put_run(in, n)) break;
+      in += n;
+    } else if (sjis::is_lead(b0)) {
+      // A lead byte takes whatever follows; cut off by the terminator it
+      // gives a 0 unit (not Shift_JIS) and is the last character.
+      const u32 b1 = in[1];
+      if (!sink.put(sjis::double_to_ucs2.unit[(b0 << 8 | b1) - 0x8000])) break;
+      if (b1 == 0) break;
+      in += 2;
+    } else if (sjis::is_hankana(b0)) {
+      const u32 b1 = in[1];
+      const u32 i = b0 - 0xA1;
+      const u16 merged = b1 == 0xDE   ? kWideKana.voiced[i]
+                         : b1 == 0xDF ? kWideKana.semi_voiced[i]
+                                      : u16{0};
+      if (!sink.put(merged != 0 ? merged : kWideKana.alone[i])) break;
+      in += merged != 0 ? 2 : 1;
+    } else {
+      // 0x80, 0xA0, 0xFD-0xFF are not Shift_JIS: a 0 unit each.
+      if (!sink.put(u16{0})) break;
+      ++in;
+    }
+  }
   return sink.finish();
 }
 
-i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
-  Sink<u8> sink(out, size);
-  for (; *in != 0; ++in) {
-    // Two bytes for a double-byte code, one for a single byte, '?' for a
-    // unit without a code.
-    if (!put_sjis(sink, ucs2_to_sjis(*in))) break;
+template <typename S>
+i32 ucs2_to_sjis_text(S& sink, const u16* in) noexcept {
+  for (;;) {
+    const u32 unit = *in;
+    if (unit < 0x80) {
+      if (unit == 0) break;
+      const std::size_t n = ascii::run(in);
+      if (!sink.put_run(in, n)) break;
+      in += n;
+    } else {
+      // Two bytes for a double-byte code, one for a single byte, '?' for a
+      // unit without a code.
+      if (!put_sjis(sink, sjis::ucs2_to_bytes.code[unit])) break;
+      ++in;
+    }
   }
   return sink.finish();
+}
+
+}  // namespace
+
+i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+  return with_sink(out, size,
+                   [&](auto& sink) { return sjis_to_ucs2_text(sink, in); });
+}
+
+i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
+  return with_sink(out, size,
+                   [&](auto& sink) { return ucs2_to_sjis_text(sink, in); });
 }
 
 }  // namespace zenkode

@@ -8,6 +8,7 @@
 // stands: the missing bits are zero, and nothing after it is read.
 #include <cstddef>
 
+#include "zenkode/ascii.h"
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
 
@@ -66,35 +67,81 @@ i32 ucs2_to_utf8(u8* out, u32 unit) noexcept {
   return n;
 }
 
-i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept {
-  Sink<u8> sink(out, size);
-  for (; *in != 0; ++in) {
-    u8 piece[4];
-    const i32 n = ucs2_to_utf8(piece, *in);
-    if (!sink.put(piece, static_cast<std::size_t>(n))) break;
+namespace {
+
+template <typename S>
+i32 ucs2_to_utf8_text(S& sink, const u16* in) noexcept {
+  for (;;) {
+    const u32 unit = *in;
+    if (unit < 0x80) {
+      if (unit == 0) break;
+      const std::size_t n = ascii::run(in);
+      if (!sink.put_run(in, n)) break;
+      in += n;
+      continue;
+    }
+    const bool ok =
+        unit < 0x800
+            ? sink.put(static_cast<u8>(0xC0 | unit >> 6),
+                       static_cast<u8>(0x80 | (unit & 0x3F)))
+            : sink.put({static_cast<u8>(0xE0 | unit >> 12),
+                        static_cast<u8>(0x80 | (unit >> 6 & 0x3F)),
+                        static_cast<u8>(0x80 | (unit & 0x3F))});
+    if (!ok) break;
+    ++in;
   }
   return sink.finish();
 }
 
-i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {
-  Sink<u16> sink(out, size);
+template <typename S>
+i32 utf8_to_ucs2_text(S& sink, const u8* in) noexcept {
+  // The value 0 ends the text, whether it came from the terminator or from
+  // an overlong form such as C0 80. A sequence that the terminator cuts
+  // short still gives its character (a zero byte adds zero bits) and is
+  // the last one.
   for (;;) {
-    i32 n = 0;
-    u16 unit = utf8_to_ucs2(in, &n);
-    // The value 0 ends the text, whether it came from the terminator or
-    // from an overlong form such as C0 80.
-    if (unit == 0) break;
-    if (n > 3) unit = '?';
-    if (!sink.put({unit})) break;
-    // A sequence that the terminator cuts short still gives its character
-    // (a longer one its '?') and is the last one: its announced length
-    // reaches past the terminator. The bytes of a four- to six-byte
-    // sequence are not decoded, but a terminator among them ends the text
-    // all the same.
-    if (bytes_present(in, n) < n) break;
-    in += n;
+    const u32 b0 = in[0];
+    if (b0 < 0x80) {
+      if (b0 == 0) break;
+      const std::size_t n = ascii::run(in);
+      if (!sink.put_run(in, n)) break;
+      in += n;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      const u32 b1 = in[1];
+      const u32 b2 = b1 != 0 ? in[2] : 0;
+      const u32 unit = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+      if (unit == 0 || !sink.put(static_cast<u16>(unit)) || b2 == 0) break;
+      in += 3;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      const u32 b1 = in[1];
+      const u32 unit = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+      if (unit == 0 || !sink.put(static_cast<u16>(unit)) || b1 == 0) break;
+      in += 2;
+    } else if (b0 < 0xC0) {
+      // A stray continuation byte stands for itself.
+      if (!sink.put(static_cast<u16>(b0))) break;
+      ++in;
+    } else {
+      // Four to six bytes: one '?', the bytes passed over unread, though a
+      // terminator among them ends the text all the same.
+      const i32 n = sequence_length(static_cast<u8>(b0));
+      if (!sink.put(u16{'?'}) || bytes_present(in, n) < n) break;
+      in += n;
+    }
   }
   return sink.finish();
+}
+
+}  // namespace
+
+i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept {
+  return with_sink(out, size,
+                   [&](auto& sink) { return ucs2_to_utf8_text(sink, in); });
+}
+
+i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+  return with_sink(out, size,
+                   [&](auto& sink) { return utf8_to_ucs2_text(sink, in); });
 }
 
 }  // namespace zenkode

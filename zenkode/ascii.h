@@ -1,0 +1,101 @@
+// Finding runs of ASCII characters (0x01-0x7F: the terminator ends a run),
+// 16 bytes at a time with SSE2, a byte or unit at a time elsewhere. Both
+// paths give the same lengths.
+//
+// The SSE2 path reads aligned 16-byte blocks, so it may look at bytes past
+// the terminator inside the block that holds it, never outside it: an
+// aligned block never crosses a page boundary. The results never depend on
+// those bytes. AddressSanitizer cannot tell this from an overflow, so these
+// routines are not instrumented.
+#ifndef ZENKODE_ASCII_H
+#define ZENKODE_ASCII_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zenkode/internal.h"
+#include "zenkode/simd.h"
+
+namespace zenkode::ascii {
+
+#if defined(ZENKODE_SSE2)
+inline unsigned first_bit(unsigned mask) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#else
+  unsigned i = 0;
+  while ((mask & 1u) == 0) {
+    mask >>= 1;
+    ++i;
+  }
+  return i;
+#endif
+}
+
+// Bit i set for every byte of the block that is not 0x01-0x7F: those are
+// exactly the bytes whose value minus one has its high bit set.
+inline unsigned stops(__m128i block) noexcept {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_sub_epi8(block, _mm_set1_epi8(1))));
+}
+
+// Two bits for every unit of the block that is not 0x0001-0x007F.
+inline unsigned stops16(__m128i block) noexcept {
+  const __m128i below = _mm_subs_epu16(_mm_sub_epi16(block, _mm_set1_epi16(1)),
+                                       _mm_set1_epi16(0x7E));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(
+             _mm_cmpeq_epi16(below, _mm_setzero_si128()))) &
+         0xFFFFu;
+}
+#endif
+
+// The number of bytes from p that are 0x01-0x7F.
+ZENKODE_NO_ASAN inline std::size_t run(const u8* p) noexcept {
+#if defined(ZENKODE_SSE2)
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & 15;
+  const u8* block = p - offset;
+  unsigned mask =
+      stops(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) >> offset;
+  if (mask != 0) return first_bit(mask);
+  for (;;) {
+    block += 16;
+    mask = stops(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+    if (mask != 0) return static_cast<std::size_t>(block - p) + first_bit(mask);
+  }
+#else
+  std::size_t n = 0;
+  while (p[n] >= 0x01 && p[n] <= 0x7F) ++n;
+  return n;
+#endif
+}
+
+// The number of units from p that are 0x0001-0x007F.
+ZENKODE_NO_ASAN inline std::size_t run(const u16* p) noexcept {
+#if defined(ZENKODE_SSE2)
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & 15;
+  if ((offset & 1) == 0) {
+    const u8* block = reinterpret_cast<const u8*>(p) - offset;
+    unsigned mask =
+        stops16(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) >>
+        offset;
+    if (mask != 0) return first_bit(mask) / 2;
+    for (;;) {
+      block += 16;
+      mask = stops16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+      if (mask != 0) {
+        return (static_cast<std::size_t>(
+                    block - reinterpret_cast<const u8*>(p)) +
+                first_bit(mask)) /
+               2;
+      }
+    }
+  }
+#endif
+  std::size_t n = 0;
+  while (p[n] >= 0x01 && p[n] <= 0x7F) ++n;
+  return n;
+}
+
+}  // namespace zenkode::ascii
+
+#endif  // ZENKODE_ASCII_H
