@@ -21,6 +21,44 @@
  *   - so converting into (measured + 1) units always succeeds. size 0
  *     stores nothing and gives -1; 0xFFFFFFFF works as "unlimited".
  * The UTF-7 routines deviate slightly; see their comments.
+ *
+ * Sizing a buffer without measuring: the output never exceeds the bound
+ * below, so a buffer of bound + 1 units converts in one pass and the
+ * measuring pass is needed only to avoid the unused room. n is the length
+ * of the input before its terminator, in input units (bytes; UCS-2 code
+ * units for the converters that read UCS-2); the bound counts output units,
+ * terminator not included; divisions round down, and an empty input gives
+ * 0 (but "+-" from _utf7encode).
+ *
+ *   converter                           bound     reached by
+ *   SjisToUnicode                       n         ASCII
+ *   UTF8ToUnicode                       n         ASCII
+ *   UTF7ToUnicode                       n         direct characters
+ *   Iso2022jpToSjis                     n         ASCII
+ *   EucToSjis                           n + 1     a lead byte before the
+ *                                                 terminator: 2 bytes
+ *   UnicodeToSjis                       2n        double-byte characters
+ *   X0201ToX0208Kana                    2n        half-width katakana
+ *   WinsjisToSzenkode                   2n        half-width katakana
+ *   SjisToEuc                           2n + 1    half-width katakana, and a
+ *                                                 plane-2 lead byte before
+ *                                                 the terminator: 3 bytes
+ *   UnicodeToUTF8                       3n        units from U+0800
+ *   UnicodeToUTF7, UnicodeToUTF7Strict,
+ *   _utf16toutf7                        3n + 2    one-unit runs ("+MEI-")
+ *                                                 between direct characters
+ *   SjisToIso2022jp3Strict,
+ *   SjisToIso2022jp3Compatible,
+ *   _sjis2iso2022jp modes other than 0  (9n + 1) / 2
+ *                                                 half-width katakana (ESC $ B
+ *                                                 and 2 bytes) and ASCII
+ *                                                 (ESC ( B and 1) by turns
+ *   SjisToIso2022jp3,
+ *   _sjis2iso2022jp mode 0              5n + 1    the same under ESC $ ( O;
+ *                                                 5n for an even n
+ *   _utf7encode (n units)               2 + (8n + 2) / 3, always exactly
+ *   _utf7decode (n bytes from the '+')  n / 2     "+-"; a run of digits
+ *                                                 gives about 3n / 8
  */
 #ifndef ZENKODE_H
 #define ZENKODE_H
