@@ -9,27 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/input.h"
 #include "fuzz/targets.h"
 #include "support/guarded.h"
-
-extern "C" const char zk_fuzz_target_name[];
 
 namespace {
 
 using namespace zkfuzz;
 
-[[noreturn]] void fail(const char* what, long a = 0, long b = 0) {
-  std::fprintf(stderr, "%s: %s (%ld, %ld)\n", zk_fuzz_target_name, what, a,
-               b);
-  std::abort();
-}
-void require(bool ok, const char* what, long a = 0, long b = 0) {
-  if (!ok) fail(what, a, b);
-}
-
 const Target& target() {
   static const Target* const t = [] {
-    const Target* found = find_target(zk_fuzz_target_name);
+    const Target* found = find_target<Library>(zk_fuzz_target_name);
     if (found == nullptr) fail("no such target");
     return found;
   }();
@@ -104,29 +94,11 @@ void check(F convert, std::uint32_t seed) {
   }
 }
 
-std::u16string as_units(const std::uint8_t* data, std::size_t size) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < size; i += 2) {
-    const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-    if (unit == 0) break;
-    units.push_back(unit);
-  }
-  return units;
-}
-
-std::string as_text(const std::uint8_t* data, std::size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  text.resize(text.find('\0') == std::string::npos ? size : text.find('\0'));
-  if (target().b2u == utf7_decode_run) text.insert(0, "+");
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Target& t = target();
-  std::uint32_t seed = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+  const std::uint32_t seed = seed_of(data, size);
 
   switch (t.shape) {
     case Shape::detect: {
@@ -137,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto* p = reinterpret_cast<const u8*>(text.chars());
       const i32 n = static_cast<i32>(size);
       for (const i32 count : {n + 1, n, n / 2, 0}) {
-        const i32 type = kanji_code_type(p, count);
+        const i32 type = t.detect(p, count);
         require(type == 0 || type == 0x100 || type == 0x200 || type == 0x400 ||
                     type == 0x800 || type == 0x801 || type == 0x802 ||
                     type == 0x1000 || type == 0x2000,
@@ -147,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case Shape::bytes_to_bytes:
     case Shape::bytes_to_units: {
-      const auto text = zktest::GuardedText::bytes(as_text(data, size));
+      const auto text = zktest::GuardedText::bytes(as_text(data, size, t.run_only));
       const auto* in = reinterpret_cast<const u8*>(text.chars());
       if (t.b2b != nullptr) {
         check<u8>([&](u8* out, u32 n) { return t.b2b(out, in, n); }, seed);

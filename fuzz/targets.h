@@ -1,6 +1,9 @@
 // The fuzzed entry points: every string converter and the detector, each
 // with the shape of its input and its output and the termination rule it
-// follows after an overflow.
+// follows after an overflow. The same table is built for the library
+// (kTargets<Library>) and for the frozen plain converters
+// (kTargets<Reference>, tests/reference/), entry for entry, so that the
+// differential targets can run both on one input.
 #ifndef ZENKODE_FUZZ_TARGETS_H
 #define ZENKODE_FUZZ_TARGETS_H
 
@@ -25,6 +28,7 @@ enum class Overflow {
 using BytesToBytes = i32 (*)(u8*, const u8*, u32);
 using BytesToUnits = i32 (*)(u16*, const u8*, u32);
 using UnitsToBytes = i32 (*)(u8*, const u16*, u32);
+using Detect = i32 (*)(const u8*, i32);
 
 struct Target {
   const char* name;
@@ -33,47 +37,75 @@ struct Target {
   BytesToBytes b2b = nullptr;
   BytesToUnits b2u = nullptr;
   UnitsToBytes u2b = nullptr;
+  Detect detect = nullptr;
   bool may_refuse = false;  // -1 for input that is not in the encoding
+  bool run_only = false;    // _utf7decode: the input is a '+' run
 };
 
-inline i32 iso_plain(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 0); }
-inline i32 iso_strict(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 1); }
-inline i32 iso_compat(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 2); }
-inline i32 utf7(u8* o, const u16* i, u32 s) { return utf16_to_utf7(o, i, s, 0); }
-inline i32 utf7_strict(u8* o, const u16* i, u32 s) { return utf16_to_utf7(o, i, s, 1); }
-inline i32 utf7_decode_run(u16* o, const u8* i, u32 s) {
-  return utf7_decode(o, i, s, nullptr);
-}
-// The whole input as one run, however long.
-inline i32 utf7_encode_all(u8* o, const u16* i, u32 s) {
-  i32 n = 0;
-  while (i[n] != 0) ++n;
-  return utf7_encode(o, i, s, n);
-}
+// The routines of the wrappers below, from one implementation.
+#define ZKFUZZ_ROUTINES(ns)                                            \
+  static constexpr auto kanji_code_type = &ns::kanji_code_type;       \
+  static constexpr auto sjis_to_unicode = &ns::sjis_to_unicode;       \
+  static constexpr auto unicode_to_sjis = &ns::unicode_to_sjis;       \
+  static constexpr auto sjis_to_iso2022jp = &ns::sjis_to_iso2022jp;   \
+  static constexpr auto iso2022jp_to_sjis = &ns::iso2022jp_to_sjis;   \
+  static constexpr auto sjis_to_euc = &ns::sjis_to_euc;               \
+  static constexpr auto euc_to_sjis = &ns::euc_to_sjis;               \
+  static constexpr auto x0201_to_x0208_kana = &ns::x0201_to_x0208_kana; \
+  static constexpr auto winsjis_to_sjis = &ns::winsjis_to_sjis;       \
+  static constexpr auto unicode_to_utf8 = &ns::unicode_to_utf8;       \
+  static constexpr auto utf8_to_unicode = &ns::utf8_to_unicode;       \
+  static constexpr auto utf16_to_utf7 = &ns::utf16_to_utf7;           \
+  static constexpr auto utf7_to_unicode = &ns::utf7_to_unicode;       \
+  static constexpr auto utf7_decode = &ns::utf7_decode;               \
+  static constexpr auto utf7_encode = &ns::utf7_encode;
 
-inline const Target kTargets[] = {
-    {"SjisToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, sjis_to_unicode},
-    {"UnicodeToSjis", Shape::units_to_bytes, Overflow::standard, nullptr, nullptr, unicode_to_sjis},
-    {"SjisToIso2022jp3", Shape::bytes_to_bytes, Overflow::standard, iso_plain},
-    {"SjisToIso2022jp3Strict", Shape::bytes_to_bytes, Overflow::standard, iso_strict},
-    {"SjisToIso2022jp3Compatible", Shape::bytes_to_bytes, Overflow::standard, iso_compat},
-    {"Iso2022jpToSjis", Shape::bytes_to_bytes, Overflow::standard, iso2022jp_to_sjis},
-    {"SjisToEuc", Shape::bytes_to_bytes, Overflow::standard, sjis_to_euc},
-    {"EucToSjis", Shape::bytes_to_bytes, Overflow::standard, euc_to_sjis},
-    {"X0201ToX0208Kana", Shape::bytes_to_bytes, Overflow::standard, x0201_to_x0208_kana},
-    {"WinsjisToSzenkode", Shape::bytes_to_bytes, Overflow::standard, winsjis_to_sjis},
-    {"UnicodeToUTF8", Shape::units_to_bytes, Overflow::standard, nullptr, nullptr, unicode_to_utf8},
-    {"UTF8ToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, utf8_to_unicode},
-    {"UnicodeToUTF7", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7},
-    {"UnicodeToUTF7Strict", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7_strict},
-    {"UTF7ToUnicode", Shape::bytes_to_units, Overflow::either, nullptr, utf7_to_unicode, nullptr, true},
-    {"_utf7decode", Shape::bytes_to_units, Overflow::standard, nullptr, utf7_decode_run},
-    {"_utf7encode", Shape::units_to_bytes, Overflow::strict, nullptr, nullptr, utf7_encode_all},
-    {"GetKanjiCodeType", Shape::detect, Overflow::standard},
+struct Library {
+  ZKFUZZ_ROUTINES(zenkode)
 };
 
+template <typename Impl>
+struct Entries {
+  static i32 iso_plain(u8* o, const u8* i, u32 s) { return Impl::sjis_to_iso2022jp(o, i, s, 0); }
+  static i32 iso_strict(u8* o, const u8* i, u32 s) { return Impl::sjis_to_iso2022jp(o, i, s, 1); }
+  static i32 iso_compat(u8* o, const u8* i, u32 s) { return Impl::sjis_to_iso2022jp(o, i, s, 2); }
+  static i32 utf7(u8* o, const u16* i, u32 s) { return Impl::utf16_to_utf7(o, i, s, 0); }
+  static i32 utf7_strict(u8* o, const u16* i, u32 s) { return Impl::utf16_to_utf7(o, i, s, 1); }
+  static i32 utf7_decode_run(u16* o, const u8* i, u32 s) {
+    return Impl::utf7_decode(o, i, s, nullptr);
+  }
+  // The whole input as one run, however long.
+  static i32 utf7_encode_all(u8* o, const u16* i, u32 s) {
+    i32 n = 0;
+    while (i[n] != 0) ++n;
+    return Impl::utf7_encode(o, i, s, n);
+  }
+
+  static constexpr Target table[] = {
+      {"SjisToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, Impl::sjis_to_unicode},
+      {"UnicodeToSjis", Shape::units_to_bytes, Overflow::standard, nullptr, nullptr, Impl::unicode_to_sjis},
+      {"SjisToIso2022jp3", Shape::bytes_to_bytes, Overflow::standard, iso_plain},
+      {"SjisToIso2022jp3Strict", Shape::bytes_to_bytes, Overflow::standard, iso_strict},
+      {"SjisToIso2022jp3Compatible", Shape::bytes_to_bytes, Overflow::standard, iso_compat},
+      {"Iso2022jpToSjis", Shape::bytes_to_bytes, Overflow::standard, Impl::iso2022jp_to_sjis},
+      {"SjisToEuc", Shape::bytes_to_bytes, Overflow::standard, Impl::sjis_to_euc},
+      {"EucToSjis", Shape::bytes_to_bytes, Overflow::standard, Impl::euc_to_sjis},
+      {"X0201ToX0208Kana", Shape::bytes_to_bytes, Overflow::standard, Impl::x0201_to_x0208_kana},
+      {"WinsjisToSzenkode", Shape::bytes_to_bytes, Overflow::standard, Impl::winsjis_to_sjis},
+      {"UnicodeToUTF8", Shape::units_to_bytes, Overflow::standard, nullptr, nullptr, Impl::unicode_to_utf8},
+      {"UTF8ToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, Impl::utf8_to_unicode},
+      {"UnicodeToUTF7", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7},
+      {"UnicodeToUTF7Strict", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7_strict},
+      {"UTF7ToUnicode", Shape::bytes_to_units, Overflow::either, nullptr, Impl::utf7_to_unicode, nullptr, nullptr, true},
+      {"_utf7decode", Shape::bytes_to_units, Overflow::standard, nullptr, utf7_decode_run, nullptr, nullptr, false, true},
+      {"_utf7encode", Shape::units_to_bytes, Overflow::strict, nullptr, nullptr, utf7_encode_all},
+      {"GetKanjiCodeType", Shape::detect, Overflow::standard, nullptr, nullptr, nullptr, Impl::kanji_code_type},
+  };
+};
+
+template <typename Impl>
 inline const Target* find_target(const char* name) {
-  for (const Target& t : kTargets) {
+  for (const Target& t : Entries<Impl>::table) {
     if (std::strcmp(t.name, name) == 0) return &t;
   }
   return nullptr;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while.
 #   scripts/fuzz.sh [SECONDS_EACH] [TARGET ...]
+# Targets: <name> (one entry point's buffer protocol), diff_<name> (the
+# library against the plain reference converters), roundtrip_<name>; the
+# build folder's fuzz_targets.txt lists them all with their seed folders.
 # New inputs go to build-fuzz/corpus/<target>/ (the seeds in fuzz/corpus/
 # are only read); a crash leaves its input in build-fuzz/artifacts/. Keep a
 # fixed finding as a regression case in fuzz/regressions/<target>/.
@@ -12,14 +15,20 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENKODE_FUZZ=ON \
   -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
-targets=("$@")
-if ((${#targets[@]} == 0)); then
-  for f in "$build"/bin/fuzz_*; do targets+=("${f##*/fuzz_}"); done
+declare -A seeds_of
+targets=()
+while read -r target seeds; do
+  seeds_of[$target]=$seeds
+  targets+=("$target")
+done <"$build/fuzz_targets.txt"
+if (($# > 0)); then
+  targets=("$@")
 fi
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
+  [ -n "${seeds_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 1; }
   mkdir -p "$build/corpus/$t"
-  seeds=(fuzz/corpus/"$t")
+  seeds=("${seeds_of[$t]}")
   [ -d "fuzz/regressions/$t" ] && seeds+=("fuzz/regressions/$t")
   echo "fuzzing $t for ${seconds}s"
   "$build/bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the test suite, the same suite
 # under AddressSanitizer and UBSan, the threads test under ThreadSanitizer,
-# and a short run of every fuzz target.
+# and a short run of every fuzz target (FUZZ_SECONDS each: the protocol,
+# differential and round-trip targets, about four minutes in all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,4 +25,4 @@ cmake --build "$build-tsan" -j2 --target threads_test zenkode
 TSAN_OPTIONS=halt_on_error=1 "$build-tsan/bin/threads_test"
 
 echo "== fuzzing"
-FUZZ_BUILD_DIR="$build-fuzz" scripts/fuzz.sh "${FUZZ_SECONDS:-8}"
+FUZZ_BUILD_DIR="$build-fuzz" scripts/fuzz.sh "${FUZZ_SECONDS:-6}"

@@ -1,0 +1,158 @@
+// Round-trip targets: well-formed text built from the fuzzer's bytes goes
+// out to another encoding and back through the library's converters and
+// must come back unchanged.
+//
+//   roundtrip_Euc         Shift_JIS -> EUC-JP -> Shift_JIS
+//   roundtrip_Iso2022jp3  Shift_JIS -> ISO-2022-JP-3 (plain, strict and
+//                         compatible) -> Shift_JIS
+//   roundtrip_Unicode     Shift_JIS -> UCS-2 -> Shift_JIS
+//   roundtrip_UTF8        UCS-2 -> UTF-8 -> UCS-2
+//   roundtrip_UTF7        UCS-2 -> UTF-7 (and strict) -> UCS-2
+//
+// Well-formed Shift_JIS here is ASCII and the double-byte codes. Half-width
+// katakana are left out: every converter reading Shift_JIS widens them, so
+// they never come back. ESC is left out of the ISO-2022-JP text, where it
+// would start an escape sequence on the way back. Through UCS-2 only the
+// codes that the character tables read as a unit which they write back as
+// the same code take part (zenkode/tables/exceptions.txt lists the
+// deliberate departures; unassigned codes read as U+3013). Every UCS-2 unit
+// but 0 is well-formed UCS-2.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/input.h"
+#include "support/guarded.h"
+#include "zenkode/internal.h"
+#include "zenkode/tables/tables.h"
+
+namespace {
+
+using namespace zkfuzz;
+using namespace zenkode;
+
+constexpr bool is_lead(u32 b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// The table reading of a Shift_JIS code (0 for none) and the code a unit
+// writes as (0 for none), read from the tables themselves.
+u16 table_reading(u32 code) {
+  if (code <= 0x7F) return static_cast<u16>(code);
+  const u32 lead = code >> 8, trail = code & 0xFF;
+  const u32 row = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
+  const u32 column = trail <= 0x7E ? trail - 0x40 : trail - 0x41;
+  return tables::sjis2unicode_table[row * 188 + column];
+}
+u16 table_writing(u32 unit) {
+  const u16* page = tables::unicode2sjis_pages[unit >> 8];
+  return page != nullptr ? page[unit & 0xFF] : u16{0};
+}
+
+// Shift_JIS text from the fuzzer's bytes: a lead byte takes the next byte,
+// folded onto the 188 trail bytes, as its trail; a byte 0x01-0x7F stands for
+// itself; other bytes are skipped, and so is every code keep() refuses.
+template <typename Keep>
+std::string sjis_text(const std::uint8_t* data, std::size_t size, Keep keep) {
+  std::string text;
+  for (std::size_t i = 0; i < size;) {
+    const u32 b = data[i];
+    if (is_lead(b) && i + 1 < size) {
+      const u32 column = data[i + 1] % 188u;
+      const u32 trail = 0x40 + column + (column >= 0x3F ? 1 : 0);
+      if (keep(b << 8 | trail)) {
+        text += static_cast<char>(b);
+        text += static_cast<char>(trail);
+      }
+      i += 2;
+      continue;
+    }
+    if (b >= 0x01 && b <= 0x7F && keep(b)) text += static_cast<char>(b);
+    ++i;
+  }
+  return text;
+}
+
+// Measures, converts into measured + 1 units and returns the output.
+template <typename Out, typename In, typename F>
+std::basic_string<Out> convert(F f, const std::basic_string<In>& in) {
+  const auto guarded = zktest::GuardedText::of(in);
+  const auto* p = reinterpret_cast<const In*>(guarded.chars());
+  const i32 measured = f(nullptr, p, 0);
+  require(measured >= 0, "refused its own output", measured);
+  std::basic_string<Out> out(static_cast<std::size_t>(measured) + 1, Out{0x5A});
+  require(f(reinterpret_cast<Out*>(out.data()), p, out.size()) == measured,
+          "converting did not give the measured count", measured);
+  require(out.back() == Out{0}, "no terminator", measured);
+  out.pop_back();
+  return out;
+}
+
+template <typename Unit>
+void require_same(const std::basic_string<Unit>& in,
+                  const std::basic_string<Unit>& back, const char* how) {
+  if (back == in) return;
+  std::size_t at = 0;
+  while (at < in.size() && at < back.size() && in[at] == back[at]) ++at;
+  fail(how, static_cast<long>(at), static_cast<long>(back.size()));
+}
+
+using Bytes = std::basic_string<u8>;
+using Units = std::basic_string<u16>;
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void sjis_via(const Bytes& sjis, i32 (*to)(u8*, const u8*, u32),
+              i32 (*back)(u8*, const u8*, u32), const char* how) {
+  require_same(sjis, convert<u8, u8>(back, convert<u8, u8>(to, sjis)), how);
+}
+
+void units_via(const Units& units, i32 (*to)(u8*, const u16*, u32),
+               i32 (*back)(u16*, const u8*, u32), const char* how) {
+  require_same(units, convert<u16, u8>(back, convert<u8, u16>(to, units)), how);
+}
+
+i32 iso_plain(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 0); }
+i32 iso_strict(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 1); }
+i32 iso_compat(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 2); }
+i32 utf7(u8* o, const u16* i, u32 s) { return utf16_to_utf7(o, i, s, 0); }
+i32 utf7_strict(u8* o, const u16* i, u32 s) { return utf16_to_utf7(o, i, s, 1); }
+
+bool is(const char* name) { return std::strcmp(zk_fuzz_target_name, name) == 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (is("roundtrip_Euc")) {
+    const Bytes sjis = bytes_of(sjis_text(data, size, [](u32) { return true; }));
+    sjis_via(sjis, sjis_to_euc, euc_to_sjis, "EUC-JP: differs at (unit, length)");
+  } else if (is("roundtrip_Iso2022jp3")) {
+    const Bytes sjis =
+        bytes_of(sjis_text(data, size, [](u32 code) { return code != 0x1B; }));
+    sjis_via(sjis, iso_plain, iso2022jp_to_sjis, "plain: differs at (unit, length)");
+    sjis_via(sjis, iso_strict, iso2022jp_to_sjis, "strict: differs at (unit, length)");
+    sjis_via(sjis, iso_compat, iso2022jp_to_sjis, "compatible: differs at (unit, length)");
+  } else if (is("roundtrip_Unicode")) {
+    const Bytes sjis = bytes_of(sjis_text(data, size, [](u32 code) {
+      const u16 unit = table_reading(code);
+      return unit != 0 && table_writing(unit) == code;
+    }));
+    const Units units = convert<u16, u8>(sjis_to_unicode, sjis);
+    require_same(sjis, convert<u8, u16>(unicode_to_sjis, units),
+                 "UCS-2: differs at (unit, length)");
+  } else if (is("roundtrip_UTF8")) {
+    const std::u16string text = as_units(data, size);
+    units_via(Units(text.begin(), text.end()), unicode_to_utf8, utf8_to_unicode,
+              "UTF-8: differs at (unit, length)");
+  } else if (is("roundtrip_UTF7")) {
+    const std::u16string text = as_units(data, size);
+    const Units units(text.begin(), text.end());
+    units_via(units, utf7, utf7_to_unicode, "UTF-7: differs at (unit, length)");
+    units_via(units, utf7_strict, utf7_to_unicode,
+              "UTF-7 strict: differs at (unit, length)");
+  } else {
+    fail("no such target");
+  }
+  return 0;
+}
