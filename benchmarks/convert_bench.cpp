@@ -1,106 +1,619 @@
-// Throughput of the converters over a mixed Japanese text, measuring pass
-// and converting pass. Run: build/bin/convert_bench
+// Throughput of every string converter of the library, called through its
+// exported C interface as users call it, against glibc iconv and ICU doing
+// the same conversion on the same input in the same run; GetKanjiCodeType
+// against uchardet; memcpy of the same bytes for scale.
+//
+// Inputs are the corpora of benchmarks/make_corpus.py (ja: Japanese prose,
+// mix: HTML-like pages with 5% Japanese), read from --corpus=DIR (by default
+// the build folder's corpus/, made by the target bench_corpus). Before
+// anything is timed, every competitor converts the "-common" corpus, whose
+// characters all converters map alike, and its output is compared with the
+// library's; a competitor that disagrees is reported and not timed.
+//
+// Names: <corpus>/<converter>/<who>, where who is zenkode:measure (null
+// output), zenkode:convert (one pass into a buffer that is large enough),
+// zenkode:2pass (measure, then convert into measured + 1, as callers do),
+// iconv or icu; <corpus>/memcpy/<encoding>; sweep/<converter>/<bytes> times
+// the two passes on the first bytes of ja (repeated beyond its size).
+// benchmarks/report.py turns the JSON output into the ratio table and plot.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <uchardet.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "zenkode/internal.h"
+#include "zenkode.h"
+
+#ifndef ZENKODE_BENCH_CORPUS
+#define ZENKODE_BENCH_CORPUS "corpus"
+#endif
 
 namespace {
 
-using namespace zenkode;
+// One input: the file's bytes followed by two 0 bytes, so that byte and
+// UCS-2 readers both find their terminator. Held in 16-bit units so that a
+// UCS-2 text is aligned.
+class Text {
+ public:
+  Text() = default;
+  explicit Text(const std::string& bytes) : size_(bytes.size()) {
+    store_.assign(size_ / 2 + 2, 0);
+    std::memcpy(store_.data(), bytes.data(), size_);
+  }
+  const char* bytes() const { return reinterpret_cast<const char*>(store_.data()); }
+  const unsigned short* units() const { return store_.data(); }
+  std::size_t size() const { return size_; }  // bytes, terminator excluded
 
-// About 64 KB of Shift_JIS: ASCII, kana, JIS X 0208 and plane-2 kanji,
-// half-width katakana.
-std::string sample_sjis() {
-  const std::string line =
-      "Hello, \x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD \x93\xFA\x96\x7B\x8C\xEA"
-      " \xB6\xDE\xB7\xDE \xF0\x40\xFC\xF4 0123456789\r\n";
-  std::string text;
-  while (text.size() < 64 * 1024) text += line;
-  return text;
+ private:
+  std::vector<unsigned short> store_;
+  std::size_t size_ = 0;
+};
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
 }
 
-std::vector<u16> to_ucs2(const std::string& sjis) {
-  const auto* in = reinterpret_cast<const u8*>(sjis.c_str());
-  std::vector<u16> out(static_cast<std::size_t>(sjis_to_unicode(nullptr, in, 0)) + 1);
-  sjis_to_unicode(out.data(), in, static_cast<u32>(out.size()));
-  return out;
+const char* const kEncodings[] = {"sjis", "euc", "jis", "utf8", "utf7", "ucs2", "cp932"};
+
+// The files of one corpus, by encoding.
+using Corpus = std::map<std::string, Text>;
+
+// An output buffer for any converter: 16-bit units, seen as bytes where
+// the output is bytes.
+struct Buffer {
+  explicit Buffer(std::size_t bytes) : units(bytes / 2 + 1) {}
+  char* bytes() { return reinterpret_cast<char*>(units.data()); }
+  std::size_t capacity() const { return units.size() * 2; }
+  std::vector<unsigned short> units;
+};
+
+// --- the library ------------------------------------------------------------
+
+using ZkFn = int (*)(void* out, const void* in, unsigned size);
+
+template <typename Out, typename In,
+          int(ZENKODE_CALL* F)(Out*, const In*, unsigned int)>
+int zk(void* out, const void* in, unsigned size) {
+  return F(static_cast<Out*>(out), static_cast<const In*>(in), size);
 }
 
-template <typename Out, typename In, typename F>
-void run(benchmark::State& state, F convert, const In* in, std::size_t in_bytes) {
-  const i32 needed = convert(static_cast<Out*>(nullptr), in, 0);
-  std::vector<Out> out(static_cast<std::size_t>(needed) + 1);
-  const bool measuring = state.range(0) == 0;
+// The library's output for a whole text in bytes (unit size 1 or 2), both
+// passes; false if they disagree.
+bool zenkode_output(ZkFn f, const Text& in, int unit, std::string& out) {
+  const int n = f(nullptr, in.bytes(), 0);
+  if (n < 0) return false;
+  Buffer buf((static_cast<std::size_t>(n) + 1) * unit);
+  if (f(buf.bytes(), in.bytes(), static_cast<unsigned>(n) + 1) != n) return false;
+  out.assign(buf.bytes(), static_cast<std::size_t>(n) * unit);
+  return true;
+}
+
+// --- the competitors -------------------------------------------------------
+
+// A competitor's converter, opened once (not timed) and run per iteration.
+class Rival {
+ public:
+  virtual ~Rival() = default;
+  virtual bool ok() const = 0;
+  // Converts the whole input into out; the bytes written, or -1.
+  virtual long run(const Text& in, char* out, std::size_t cap) = 0;
+};
+
+class Iconv final : public Rival {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() override {
+    if (ok()) iconv_close(cd_);
+  }
+  bool ok() const override { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.bytes());
+    std::size_t left = in.size();
+    char* dst = out;
+    std::size_t room = cap;
+    if (iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) ||
+        iconv(cd_, nullptr, nullptr, &dst, &room) == static_cast<std::size_t>(-1))
+      return -1;
+    return dst - out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// ICU converter handle, closed with its owner.
+struct UConverterClose {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using IcuConverter = std::unique_ptr<UConverter, UConverterClose>;
+
+IcuConverter icu_open(const char* name) {
+  UErrorCode err = U_ZERO_ERROR;
+  IcuConverter c(ucnv_open(name, &err));
+  if (U_FAILURE(err)) c.reset();
+  return c;
+}
+
+UChar* uchars(char* p) { return reinterpret_cast<UChar*>(p); }
+const UChar* uchars(const Text& t) { return reinterpret_cast<const UChar*>(t.units()); }
+int32_t uchar_count(const Text& t) { return static_cast<int32_t>(t.size() / 2); }
+int32_t byte_count(const Text& t) { return static_cast<int32_t>(t.size()); }
+int32_t cap32(std::size_t cap) { return static_cast<int32_t>(std::min<std::size_t>(cap, INT32_MAX)); }
+
+// Bytes of one encoding to UTF-16 (ucnv_toUChars).
+class IcuToUChars final : public Rival {
+ public:
+  explicit IcuToUChars(const char* from) : cnv_(icu_open(from)) {}
+  bool ok() const override { return cnv_ != nullptr; }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(cnv_.get(), uchars(out), cap32(cap / 2),
+                                    in.bytes(), byte_count(in), &err);
+    return U_FAILURE(err) ? -1 : 2L * n;
+  }
+
+ private:
+  IcuConverter cnv_;
+};
+
+// UTF-16 to the bytes of one encoding (ucnv_fromUChars).
+class IcuFromUChars final : public Rival {
+ public:
+  explicit IcuFromUChars(const char* to) : cnv_(icu_open(to)) {}
+  bool ok() const override { return cnv_ != nullptr; }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(cnv_.get(), out, cap32(cap), uchars(in),
+                                      uchar_count(in), &err);
+    return U_FAILURE(err) ? -1 : n;
+  }
+
+ private:
+  IcuConverter cnv_;
+};
+
+// Bytes to bytes through ICU's UTF-16 pivot (ucnv_convertEx).
+class IcuConvertEx final : public Rival {
+ public:
+  IcuConvertEx(const char* to, const char* from)
+      : to_(icu_open(to)), from_(icu_open(from)), pivot_(8192) {}
+  bool ok() const override { return to_ && from_; }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    UErrorCode err = U_ZERO_ERROR;
+    const char* src = in.bytes();
+    char* dst = out;
+    UChar* pivot_source = pivot_.data();
+    UChar* pivot_target = pivot_.data();
+    ucnv_convertEx(to_.get(), from_.get(), &dst, out + cap32(cap), &src,
+                   src + in.size(), pivot_.data(), &pivot_source, &pivot_target,
+                   pivot_.data() + pivot_.size(), true, true, &err);
+    return U_FAILURE(err) ? -1 : dst - out;
+  }
+
+ private:
+  IcuConverter to_, from_;
+  std::vector<UChar> pivot_;
+};
+
+class IcuFromUtf8 final : public Rival {
+ public:
+  bool ok() const override { return true; }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8(uchars(out), cap32(cap / 2), &n, in.bytes(), byte_count(in), &err);
+    return U_FAILURE(err) ? -1 : 2L * n;
+  }
+};
+
+class IcuToUtf8 final : public Rival {
+ public:
+  bool ok() const override { return true; }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strToUTF8(out, cap32(cap), &n, uchars(in), uchar_count(in), &err);
+    return U_FAILURE(err) ? -1 : n;
+  }
+};
+
+// --- the conversions ---------------------------------------------------------
+
+// How a competitor's output must match the library's.
+enum class Match {
+  kBytes,     // byte for byte
+  kIso2022,   // the same text: designations may be chosen differently
+  kUtf7,      // the same text: base64 runs may be cut differently
+};
+
+struct RivalSpec {
+  const char* who;  // "iconv" or "icu"
+  std::function<std::unique_ptr<Rival>()> open;
+};
+
+RivalSpec by_iconv(const char* to, const char* from) {
+  return {"iconv", [=] { return std::unique_ptr<Rival>(new Iconv(to, from)); }};
+}
+
+template <typename R, typename... Args>
+RivalSpec by_icu(Args... args) {
+  return {"icu", [=] { return std::unique_ptr<Rival>(new R(args...)); }};
+}
+
+struct Conversion {
+  const char* name;
+  const char* input;  // encoding of the input file
+  int unit;           // bytes per output unit
+  ZkFn zenkode;
+  Match match;
+  std::vector<RivalSpec> rivals;
+  bool sweep;  // also timed over input sizes
+};
+
+// ICU has no JIS X 0213: its Shift_JIS, EUC-JP and ISO-2022-JP (here the
+// variant that also reads JIS X 0201 katakana and JIS X 0212) agree with
+// the library on the JIS X 0208 text of the common corpus.
+constexpr const char* kIcuSjis = "Shift_JIS";
+constexpr const char* kIcuEuc = "EUC-JP";
+constexpr const char* kIcuJis = "ISO_2022,locale=ja,version=4";
+
+std::vector<Conversion> conversions() {
+  std::vector<Conversion> c;
+  c.push_back({"SjisToUnicode", "sjis", 2, zk<unsigned short, char, SjisToUnicode>,
+               Match::kBytes,
+               {by_iconv("UCS-2LE", "SHIFT_JISX0213"), by_icu<IcuToUChars>(kIcuSjis)}, true});
+  c.push_back({"UnicodeToSjis", "ucs2", 1, zk<char, unsigned short, UnicodeToSjis>,
+               Match::kBytes,
+               {by_iconv("SHIFT_JISX0213", "UCS-2LE"), by_icu<IcuFromUChars>(kIcuSjis)}, true});
+  c.push_back({"UTF8ToUnicode", "utf8", 2, zk<unsigned short, char, UTF8ToUnicode>,
+               Match::kBytes, {by_iconv("UCS-2LE", "UTF-8"), by_icu<IcuFromUtf8>()}, true});
+  c.push_back({"UnicodeToUTF8", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF8>,
+               Match::kBytes, {by_iconv("UTF-8", "UCS-2LE"), by_icu<IcuToUtf8>()}, true});
+  c.push_back({"EucToSjis", "euc", 1, zk<char, char, EucToSjis>, Match::kBytes,
+               {by_iconv("SHIFT_JISX0213", "EUC-JISX0213"), by_icu<IcuConvertEx>(kIcuSjis, kIcuEuc)},
+               true});
+  c.push_back({"SjisToEuc", "sjis", 1, zk<char, char, SjisToEuc>, Match::kBytes,
+               {by_iconv("EUC-JISX0213", "SHIFT_JISX0213"), by_icu<IcuConvertEx>(kIcuEuc, kIcuSjis)},
+               true});
+  c.push_back({"Iso2022jpToSjis", "jis", 1, zk<char, char, Iso2022jpToSjis>, Match::kBytes,
+               {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"), by_icu<IcuConvertEx>(kIcuSjis, kIcuJis)},
+               true});
+  const RivalSpec to_jis[] = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
+                              by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
+  c.push_back({"SjisToIso2022jp3", "sjis", 1, zk<char, char, SjisToIso2022jp3>,
+               Match::kIso2022, {to_jis[0], to_jis[1]}, true});
+  c.push_back({"SjisToIso2022jp3Strict", "sjis", 1, zk<char, char, SjisToIso2022jp3Strict>,
+               Match::kIso2022, {to_jis[0], to_jis[1]}, false});
+  c.push_back({"SjisToIso2022jp3Compatible", "sjis", 1,
+               zk<char, char, SjisToIso2022jp3Compatible>, Match::kIso2022,
+               {to_jis[0], to_jis[1]}, false});
+  c.push_back({"UTF7ToUnicode", "utf7", 2, zk<unsigned short, char, UTF7ToUnicode>,
+               Match::kBytes, {by_iconv("UCS-2LE", "UTF-7"), by_icu<IcuToUChars>("UTF-7")}, true});
+  const RivalSpec to_utf7[] = {by_iconv("UTF-7", "UCS-2LE"), by_icu<IcuFromUChars>("UTF-7")};
+  c.push_back({"UnicodeToUTF7", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7>,
+               Match::kUtf7, {to_utf7[0], to_utf7[1]}, true});
+  c.push_back({"UnicodeToUTF7Strict", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7Strict>,
+               Match::kUtf7, {to_utf7[0], to_utf7[1]}, false});
+  // Code page 932 to Shift_JIS: on the common corpus both are the same
+  // bytes, and the half-width katakana of the full corpus get widened.
+  c.push_back({"WinsjisToSzenkode", "cp932", 1, zk<char, char, WinsjisToSzenkode>,
+               Match::kBytes,
+               {by_iconv("SHIFT_JISX0213", "CP932"), by_icu<IcuConvertEx>(kIcuSjis, "windows-31j")},
+               false});
+  // Nobody else widens half-width katakana inside Shift_JIS.
+  c.push_back({"X0201ToX0208Kana", "sjis", 1, zk<char, char, X0201ToX0208Kana>,
+               Match::kBytes, {}, false});
+  return c;
+}
+
+// --- checking outputs before timing -------------------------------------------
+
+// The first byte at which a and b differ.
+std::size_t first_difference(const std::string& a, const std::string& b) {
+  const auto n = std::min(a.size(), b.size());
+  return static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
+      a.begin());
+}
+
+// UTF-8 of an ISO-2022-JP-3 or UTF-7 output, decoded by iconv.
+bool decode(const char* from, const std::string& bytes, std::string& utf8) {
+  Iconv cd("UTF-8", from);
+  const Text in(bytes);
+  Buffer out(4 * bytes.size() + 64);
+  const long n = cd.ok() ? cd.run(in, out.bytes(), out.capacity()) : -1;
+  if (n < 0) return false;
+  utf8.assign(out.bytes(), static_cast<std::size_t>(n));
+  return true;
+}
+
+// Whether a competitor's output is the library's, as `match` demands; how
+// they relate, in words.
+bool same_output(Match match, const std::string& ours, const std::string& theirs,
+                 std::string& how) {
+  if (ours == theirs) {
+    how = "identical";
+    return true;
+  }
+  how = "differs at byte " + std::to_string(first_difference(ours, theirs));
+  if (match == Match::kBytes) return false;
+  const char* code = match == Match::kIso2022 ? "ISO-2022-JP-3" : "UTF-7";
+  std::string a, b;
+  if (!decode(code, ours, a) || !decode(code, theirs, b) || a != b) return false;
+  how += match == Match::kIso2022 ? ", same text (escape sequences chosen differently)"
+                                  : ", same text (base64 runs cut differently)";
+  return true;
+}
+
+std::size_t output_capacity(const Text& in) { return 4 * in.size() + 64; }
+
+// Runs every converter and every competitor once on the common corpus of
+// each kind and compares outputs; then once on the full corpus, where only
+// a failure to convert disqualifies (outputs may differ there by the
+// definitions of the conversions). Returns the names of the benchmarks
+// that must not be timed.
+std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora,
+                                    const std::vector<Conversion>& convs) {
+  std::set<std::string> failed;
+  for (const char* kind : {"ja", "mix"}) {
+    const Corpus& common = corpora.at(std::string(kind) + "-common");
+    const Corpus& full = corpora.at(kind);
+    for (const Conversion& c : convs) {
+      const std::string prefix = std::string(kind) + "/" + c.name + "/";
+      std::string ours, ours_full;
+      if (!zenkode_output(c.zenkode, common.at(c.input), c.unit, ours) ||
+          !zenkode_output(c.zenkode, full.at(c.input), c.unit, ours_full)) {
+        std::fprintf(stderr, "check %s %s: the two passes of zenkode disagree\n", kind, c.name);
+        failed.insert(prefix + "zenkode");
+        continue;
+      }
+      for (const RivalSpec& spec : c.rivals) {
+        const std::unique_ptr<Rival> rival = spec.open();
+        std::string line = std::string("check ") + kind + " " + c.name + " " + spec.who + ": ";
+        bool good = rival->ok();
+        if (!good) line += "cannot open the converter";
+        for (const bool on_common : {true, false}) {
+          if (!good) break;
+          const Text& in = (on_common ? common : full).at(c.input);
+          Buffer out(output_capacity(in));
+          const long n = rival->run(in, out.bytes(), out.capacity());
+          line += on_common ? "common corpus " : "; full corpus ";
+          if (n < 0) {
+            line += "fails to convert";
+            good = false;
+            break;
+          }
+          std::string how;
+          const bool same = same_output(c.match, on_common ? ours : ours_full,
+                                        std::string(out.bytes(), static_cast<std::size_t>(n)),
+                                        how);
+          line += how;
+          if (on_common && !same) good = false;
+        }
+        if (!good) failed.insert(prefix + spec.who);
+        std::fprintf(stderr, "%s%s\n", line.c_str(), good ? "" : "  -> NOT TIMED");
+      }
+    }
+    for (const char* enc : {"sjis", "euc", "jis", "utf8"}) {
+      const Text& in = full.at(enc);
+      uchardet_t ud = uchardet_new();
+      uchardet_handle_data(ud, in.bytes(), in.size());
+      uchardet_data_end(ud);
+      std::fprintf(stderr, "check %s.%s detection: zenkode 0x%04X, uchardet %s\n", kind, enc,
+                   GetKanjiCodeType(in.bytes(), static_cast<int>(in.size())),
+                   uchardet_get_charset(ud));
+      uchardet_delete(ud);
+    }
+  }
+  return failed;
+}
+
+// --- the timed loops -----------------------------------------------------------
+
+enum class Pass { kMeasure, kConvert, kBoth };
+
+void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit, Pass pass) {
+  const int n = f(nullptr, in.bytes(), 0);
+  Buffer out((static_cast<std::size_t>(n) + 1) * unit);
+  const unsigned size = static_cast<unsigned>(n) + 1;
   for (auto _ : state) {
-    const i32 n = convert(measuring ? nullptr : out.data(), in,
-                          static_cast<u32>(out.size()));
+    int r = 0;
+    switch (pass) {
+      case Pass::kMeasure:
+        r = f(nullptr, in.bytes(), 0);
+        break;
+      case Pass::kConvert:
+        r = f(out.bytes(), in.bytes(), size);
+        break;
+      case Pass::kBoth:
+        r = f(out.bytes(), in.bytes(), static_cast<unsigned>(f(nullptr, in.bytes(), 0)) + 1);
+        break;
+    }
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void time_rival(benchmark::State& state, const RivalSpec& spec, const Text& in) {
+  const std::unique_ptr<Rival> rival = spec.open();
+  Buffer out(output_capacity(in));
+  for (auto _ : state) {
+    const long n = rival->run(in, out.bytes(), out.capacity());
+    if (n < 0) {
+      state.SkipWithError("conversion failed");
+      break;
+    }
     benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in_bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void SjisToUnicode(benchmark::State& state) {
-  static const std::string text = sample_sjis();
-  run<u16>(state, sjis_to_unicode, reinterpret_cast<const u8*>(text.c_str()),
-           text.size());
-}
-
-void UnicodeToSjis(benchmark::State& state) {
-  static const std::vector<u16> text = to_ucs2(sample_sjis());
-  run<u8>(state, unicode_to_sjis, text.data(), text.size() * 2);
-}
-
-void UnicodeToUtf8(benchmark::State& state) {
-  static const std::vector<u16> text = to_ucs2(sample_sjis());
-  run<u8>(state, unicode_to_utf8, text.data(), text.size() * 2);
-}
-
-void SjisToEuc(benchmark::State& state) {
-  static const std::string text = sample_sjis();
-  run<u8>(state, sjis_to_euc, reinterpret_cast<const u8*>(text.c_str()),
-          text.size());
-}
-
-void SjisToIso2022jp3(benchmark::State& state) {
-  static const std::string text = sample_sjis();
-  run<u8>(state,
-          [](u8* out, const u8* in, u32 size) {
-            return sjis_to_iso2022jp(out, in, size, 0);
-          },
-          reinterpret_cast<const u8*>(text.c_str()), text.size());
-}
-
-void UnicodeToUtf7(benchmark::State& state) {
-  static const std::vector<u16> text = to_ucs2(sample_sjis());
-  run<u8>(state,
-          [](u8* out, const u16* in, u32 size) {
-            return utf16_to_utf7(out, in, size, 0);
-          },
-          text.data(), text.size() * 2);
-}
-
-void KanjiCodeType(benchmark::State& state) {
-  static const std::string text = sample_sjis();
+void time_memcpy(benchmark::State& state, const Text& in) {
+  Buffer out(in.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kanji_code_type(
-        reinterpret_cast<const u8*>(text.c_str()), static_cast<i32>(text.size())));
+    std::memcpy(out.bytes(), in.bytes(), in.size());
+    benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-// Argument 0: measuring pass; 1: converting pass.
-BENCHMARK(SjisToUnicode)->Arg(0)->Arg(1);
-BENCHMARK(UnicodeToSjis)->Arg(0)->Arg(1);
-BENCHMARK(UnicodeToUtf8)->Arg(0)->Arg(1);
-BENCHMARK(SjisToEuc)->Arg(0)->Arg(1);
-BENCHMARK(SjisToIso2022jp3)->Arg(0)->Arg(1);
-BENCHMARK(UnicodeToUtf7)->Arg(0)->Arg(1);
-BENCHMARK(KanjiCodeType);
+void time_detection(benchmark::State& state, const Text& in, bool by_uchardet) {
+  uchardet_t ud = uchardet_new();
+  for (auto _ : state) {
+    if (by_uchardet) {
+      uchardet_reset(ud);
+      uchardet_handle_data(ud, in.bytes(), in.size());
+      uchardet_data_end(ud);
+      benchmark::DoNotOptimize(uchardet_get_charset(ud));
+    } else {
+      benchmark::DoNotOptimize(GetKanjiCodeType(in.bytes(), static_cast<int>(in.size())));
+    }
+  }
+  uchardet_delete(ud);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+// The first `bytes` bytes of the file repeated as often as needed (whole
+// 16-bit units for UCS-2). A cut character is fine: the converters take
+// any input, and only time is measured here.
+Text prefix(const Text& file, std::size_t bytes, int unit_in) {
+  std::string s;
+  s.reserve(bytes + file.size());
+  while (s.size() < bytes) s.append(file.bytes(), file.size());
+  s.resize(bytes / unit_in * unit_in);
+  return Text(s);
+}
+
+void register_all(const std::map<std::string, Corpus>& corpora,
+                  const std::vector<Conversion>& convs, const std::set<std::string>& failed) {
+  auto skip = [](benchmark::State& state) {
+    state.SkipWithError("output differs from zenkode's (see the check lines)");
+    for (auto _ : state) {
+    }
+  };
+  for (const char* kind : {"ja", "mix"}) {
+    const Corpus& corpus = corpora.at(kind);
+    for (const Conversion& c : convs) {
+      const Text& in = corpus.at(c.input);
+      const std::string prefix = std::string(kind) + "/" + c.name + "/";
+      const std::pair<const char*, Pass> passes[] = {
+          {"zenkode:measure", Pass::kMeasure},
+          {"zenkode:convert", Pass::kConvert},
+          {"zenkode:2pass", Pass::kBoth}};
+      for (const auto& [who, pass] : passes) {
+        if (failed.count(prefix + "zenkode")) {
+          benchmark::RegisterBenchmark((prefix + who).c_str(), skip);
+          continue;
+        }
+        benchmark::RegisterBenchmark((prefix + who).c_str(), [&in, &c, pass = pass](benchmark::State& s) {
+          time_zenkode(s, c.zenkode, in, c.unit, pass);
+        });
+      }
+      for (const RivalSpec& spec : c.rivals) {
+        const std::string name = prefix + spec.who;
+        if (failed.count(name)) {
+          benchmark::RegisterBenchmark(name.c_str(), skip);
+          continue;
+        }
+        benchmark::RegisterBenchmark(name.c_str(), [&in, &spec](benchmark::State& s) {
+          time_rival(s, spec, in);
+        });
+      }
+    }
+    for (const char* enc : {"sjis", "euc", "jis", "utf8"}) {
+      const Text& in = corpus.at(enc);
+      const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + enc + "/";
+      benchmark::RegisterBenchmark((prefix + "zenkode:measure").c_str(),
+                                   [&in](benchmark::State& s) { time_detection(s, in, false); });
+      benchmark::RegisterBenchmark((prefix + "uchardet").c_str(),
+                                   [&in](benchmark::State& s) { time_detection(s, in, true); });
+    }
+    for (const char* enc : kEncodings) {
+      const Text& in = corpus.at(enc);
+      benchmark::RegisterBenchmark((std::string(kind) + "/memcpy/" + enc).c_str(),
+                                   [&in](benchmark::State& s) { time_memcpy(s, in); });
+    }
+  }
+
+  // Time against input size: the two passes on 16 bytes to 64 MB of ja.
+  const Corpus& ja = corpora.at("ja");
+  for (const Conversion& c : convs) {
+    if (!c.sweep) continue;
+    const int unit_in = std::strcmp(c.input, "ucs2") == 0 ? 2 : 1;
+    for (std::size_t bytes = 16; bytes <= (std::size_t{64} << 20); bytes *= 4) {
+      benchmark::RegisterBenchmark(
+          (std::string("sweep/") + c.name + "/" + std::to_string(bytes)).c_str(),
+          [&c, &ja, bytes, unit_in](benchmark::State& s) {
+            const Text in = prefix(ja.at(c.input), bytes, unit_in);
+            time_zenkode(s, c.zenkode, in, c.unit, Pass::kBoth);
+          });
+    }
+  }
+  for (std::size_t bytes = 16; bytes <= (std::size_t{64} << 20); bytes *= 4) {
+    benchmark::RegisterBenchmark(
+        ("sweep/GetKanjiCodeType/" + std::to_string(bytes)).c_str(),
+        [&ja, bytes](benchmark::State& s) {
+          const Text in = prefix(ja.at("sjis"), bytes, 1);
+          time_detection(s, in, false);
+        });
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string dir = ZENKODE_BENCH_CORPUS;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--corpus=", 0) == 0) {
+      dir = arg.substr(9);
+    } else {
+      std::fprintf(stderr, "unknown argument %s (besides the benchmark flags: --corpus=DIR)\n",
+                   argv[i]);
+      return 2;
+    }
+  }
+
+  std::map<std::string, Corpus> corpora;
+  for (const char* name : {"ja", "ja-common", "mix", "mix-common"}) {
+    for (const char* enc : kEncodings) {
+      const std::string path = dir + "/" + name + "." + enc;
+      std::string bytes;
+      if (!read_file(path, bytes)) {
+        std::fprintf(stderr,
+                     "cannot read %s: write the corpora with benchmarks/make_corpus.py %s "
+                     "(or build the target bench_corpus)\n",
+                     path.c_str(), dir.c_str());
+        return 2;
+      }
+      corpora[name][enc] = Text(bytes);
+    }
+  }
+
+  const std::vector<Conversion> convs = conversions();
+  const std::set<std::string> failed = check_outputs(corpora, convs);
+  register_all(corpora, convs, failed);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
