@@ -37,9 +37,43 @@ constexpr WideKana make_wide_kana() noexcept {
 
 inline constexpr WideKana kWideKana = make_wide_kana();
 
+// Characters written at once where the sink has room for a whole block.
+constexpr std::size_t kBlock = 16;
+
+// Converts up to kBlock characters of ASCII and double-byte codes into dst
+// and returns how many units it wrote; it stops early before anything else
+// (the terminator, a lead byte the terminator cuts off, half-width
+// katakana, bytes outside Shift_JIS), which the piecewise step then takes.
+inline std::size_t sjis_block(u16* dst, const u8*& in) noexcept {
+  std::size_t k = 0;
+  const u8* p = in;
+  for (; k < kBlock; ++k) {
+    const u32 b0 = p[0];
+    if (b0 - 1 < 0x7F) {
+      dst[k] = static_cast<u16>(b0);
+      ++p;
+      continue;
+    }
+    if (!sjis::is_lead(b0) || p[1] == 0) break;
+    dst[k] = sjis::double_to_ucs2.unit[(b0 << 8 | p[1]) - 0x8000];
+    p += 2;
+  }
+  in = p;
+  return k;
+}
+
 template <typename S>
 i32 sjis_to_ucs2_text(S& sink, const u8* in) noexcept {
   for (;;) {
+    if constexpr (!S::measuring) {
+      if (in[0] >= 0x80) {
+        if (u16* dst = sink.reserve(kBlock)) {
+          const std::size_t k = sjis_block(dst, in);
+          sink.commit(k);
+          if (k == kBlock) continue;
+        }
+      }
+    }
     const u32 b0 = in[0];
     if (b0 < 0x80) {
       if (b0 == 0) break;
@@ -70,9 +104,36 @@ i32 sjis_to_ucs2_text(S& sink, const u8* in) noexcept {
   return sink.finish();
 }
 
+// Converts up to kBlock units, stopping before the terminator, into dst
+// (room for two bytes each) and returns how many bytes it wrote.
+inline std::size_t ucs2_block(u8* dst, const u16*& in) noexcept {
+  u8* d = dst;
+  const u16* p = in;
+  for (std::size_t k = 0; k < kBlock && *p != 0; ++k, ++p) {
+    const u32 code = sjis::ucs2_to_bytes.code[*p];
+    if (code >= 0x100) {
+      d[0] = static_cast<u8>(code >> 8);
+      d[1] = static_cast<u8>(code);
+      d += 2;
+    } else {
+      *d++ = static_cast<u8>(code);
+    }
+  }
+  in = p;
+  return static_cast<std::size_t>(d - dst);
+}
+
 template <typename S>
 i32 ucs2_to_sjis_text(S& sink, const u16* in) noexcept {
   for (;;) {
+    if constexpr (!S::measuring) {
+      if (in[0] >= 0x80) {
+        if (u8* dst = sink.reserve(2 * kBlock)) {
+          sink.commit(ucs2_block(dst, in));
+          continue;
+        }
+      }
+    }
     const u32 unit = *in;
     if (unit < 0x80) {
       if (unit == 0) break;

@@ -69,9 +69,75 @@ i32 ucs2_to_utf8(u8* out, u32 unit) noexcept {
 
 namespace {
 
+// Units encoded at once where the sink has room for a whole block.
+constexpr std::size_t kBlock = 16;
+
+// Encodes up to kBlock units, stopping before the terminator, into dst
+// (room for three bytes each) and returns how many bytes it wrote.
+inline std::size_t utf8_block(u8* dst, const u16*& in) noexcept {
+  u8* d = dst;
+  const u16* p = in;
+  for (std::size_t k = 0; k < kBlock && *p != 0; ++k, ++p) {
+    const u32 unit = *p;
+    if (unit < 0x80) {
+      *d++ = static_cast<u8>(unit);
+    } else if (unit < 0x800) {
+      d[0] = static_cast<u8>(0xC0 | unit >> 6);
+      d[1] = static_cast<u8>(0x80 | (unit & 0x3F));
+      d += 2;
+    } else {
+      d[0] = static_cast<u8>(0xE0 | unit >> 12);
+      d[1] = static_cast<u8>(0x80 | (unit >> 6 & 0x3F));
+      d[2] = static_cast<u8>(0x80 | (unit & 0x3F));
+      d += 3;
+    }
+  }
+  in = p;
+  return static_cast<std::size_t>(d - dst);
+}
+
+// Decodes up to kBlock ASCII characters and sequences of two or three bytes
+// that the terminator does not cut and that do not decode to 0 into dst and
+// returns how many units it wrote; it stops early before anything else.
+inline std::size_t ucs2_block(u16* dst, const u8*& in) noexcept {
+  std::size_t k = 0;
+  const u8* p = in;
+  for (; k < kBlock; ++k) {
+    const u32 b0 = p[0];
+    if (b0 - 1 < 0x7F) {
+      dst[k] = static_cast<u16>(b0);
+      ++p;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      if (p[1] == 0 || p[2] == 0) break;
+      const u32 unit = (b0 & 0x0F) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+      if (unit == 0) break;
+      dst[k] = static_cast<u16>(unit);
+      p += 3;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      if (p[1] == 0) break;
+      const u32 unit = (b0 & 0x1F) << 6 | (p[1] & 0x3Fu);
+      if (unit == 0) break;
+      dst[k] = static_cast<u16>(unit);
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  in = p;
+  return k;
+}
+
 template <typename S>
 i32 ucs2_to_utf8_text(S& sink, const u16* in) noexcept {
   for (;;) {
+    if constexpr (!S::measuring) {
+      if (in[0] >= 0x80) {
+        if (u8* dst = sink.reserve(3 * kBlock)) {
+          sink.commit(utf8_block(dst, in));
+          continue;
+        }
+      }
+    }
     const u32 unit = *in;
     if (unit < 0x80) {
       if (unit == 0) break;
@@ -100,6 +166,15 @@ i32 utf8_to_ucs2_text(S& sink, const u8* in) noexcept {
   // short still gives its character (a zero byte adds zero bits) and is
   // the last one.
   for (;;) {
+    if constexpr (!S::measuring) {
+      if (in[0] >= 0x80) {
+        if (u16* dst = sink.reserve(kBlock)) {
+          const std::size_t k = ucs2_block(dst, in);
+          sink.commit(k);
+          if (k == kBlock) continue;
+        }
+      }
+    }
     const u32 b0 = in[0];
     if (b0 < 0x80) {
       if (b0 == 0) break;
