@@ -12,10 +12,16 @@
 //                    never meet)
 //   0x8E k           SS2: half-width katakana k (0xA1-0xDF)
 //
-// Both directions are a single pass through the shared Sink; neither keeps
-// anything between characters.
+// Both directions are one loop, written once over the sink and run once
+// per pass (counting, then storing); neither keeps anything between
+// characters.
+#include <cstddef>
+
+#include "zenkode/ascii.h"
 #include "zenkode/internal.h"
+#include "zenkode/jis_char.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_char.h"
 #include "zenkode/sjis_text.h"
 
 namespace zenkode {
@@ -30,61 +36,104 @@ constexpr bool is_x0212_row(u8 row) noexcept {
   return row >= 0xB0 && row <= 0xED;
 }
 
-// Row and cell bytes of EUC back to a JIS code. The second byte is only
-// masked, never range-tested: A4 22 reads like A4 A2.
-constexpr u32 jis_of(u8 row, u8 cell) noexcept {
-  return static_cast<u32>(row & 0x7F) << 8 | (cell & 0x7F);
+// One character read from Shift_JIS, written as EUC-JP.
+template <typename S>
+bool put_euc(S& sink, u16 code) noexcept {
+  // Everything below 0x8140 is copied: the stray single bytes 0x80, 0xA0,
+  // 0xFD-0xFF, and a lead 0x81 with a trail below 0x40.
+  if (code < 0x8140) return put_sjis(sink, code);
+  const u32 lead = code >> 8;
+  const u16 euc = jis::from_sjis(lead, code & 0xFF) | 0x8080;
+  // SS3 is a piece of its own: a full buffer may keep it without the two
+  // bytes it introduces.
+  if (lead >= 0xF0 && !sink.put(kSs3)) return false;
+  return sink.put(static_cast<u8>(euc >> 8), static_cast<u8>(euc));
+}
+
+// Runs of ASCII go out with one put each, the characters between them one
+// at a time.
+template <typename S>
+i32 sjis_to_euc_with(S& sink, const u8* p) noexcept {
+  for (;;) {
+    if (const std::size_t n = ascii::run(p)) {
+      if (!sink.put_run(p, n)) return sink.finish();
+      p += n;
+    }
+    if (*p == 0) return sink.finish();
+    do {
+      i32 length = 1;
+      const u16 code = sjis::read(p, &length);
+      if (!put_euc(sink, code)) return sink.finish();
+      // A lead byte directly before the terminator took it as its trail.
+      if (length == 2 && p[1] == 0) return sink.finish();
+      p += length;
+    } while (*p >= 0x80);
+  }
+}
+
+// The same shape the other way. The second byte of an SS2, SS3 or
+// double-byte character is only masked, never range-tested: A4 22 reads
+// like A4 A2.
+template <typename S>
+i32 euc_to_sjis_with(S& sink, const u8* p) noexcept {
+  for (;;) {
+    if (const std::size_t n = ascii::run(p)) {
+      if (!sink.put_run(p, n)) return sink.finish();
+      p += n;
+    }
+    if (*p == 0) return sink.finish();
+    do {
+      const u32 a = p[0];
+      if (a >= 0xA1) {
+        // JIS X 0208 / plane 1: always a double-byte SJIS code.
+        const u32 cell = p[1];
+        const u16 code = jis::plane1_to_sjis(a & 0x7F, cell & 0x7F);
+        if (!sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code)) ||
+            cell == 0) {
+          return sink.finish();
+        }
+        p += 2;
+      } else if (a == kSs2) {
+        // Half-width katakana, one byte.
+        const u8 kana = p[1];
+        if (!sink.put(static_cast<u8>(kana | 0x80)) || kana == 0) {
+          return sink.finish();
+        }
+        p += 2;
+      } else if (a == kSs3) {
+        const u8 row = p[1];
+        if (row == 0) {
+          // SS3 alone before the terminator: a plane-2 or JIS X 0212
+          // character of which nothing is left. It is written as the
+          // character without a mapping, '?'.
+          put_sjis(sink, 0);
+          return sink.finish();
+        }
+        const u8 cell = p[2];
+        const u16 code = is_x0212_row(row)
+                             ? jis::x0212_to_sjis(row & 0x7F, cell & 0x7F)
+                             : jis::plane2_to_sjis(row & 0x7F, cell & 0x7F);
+        if (!put_sjis(sink, code) || cell == 0) return sink.finish();
+        p += 3;
+      } else {
+        // 0x80-0x8D, 0x90-0xA0: carried as single bytes.
+        if (!sink.put(static_cast<u8>(a))) return sink.finish();
+        ++p;
+      }
+    } while (*p >= 0x80);
+  }
 }
 
 }  // namespace
 
 i32 sjis_to_euc(u8* out, const u8* in, u32 size) noexcept {
-  Sink<u8> sink(out, size);
-  for_each_sjis(in, [&](u16 code) {
-    // Everything below 0x8140 is copied: ASCII, the stray single bytes 0x80,
-    // 0xA0, 0xFD-0xFF, and a lead 0x81 with a trail below 0x40.
-    if (code < 0x8140) return put_sjis(sink, code);
-    i32 plane = 1;
-    const u16 euc = sjis_to_jis(code, &plane) | 0x8080;
-    // SS3 is a piece of its own: a full buffer may keep it without the two
-    // bytes it introduces.
-    if (plane == 2 && !sink.put({kSs3})) return false;
-    return sink.put({static_cast<u8>(euc >> 8), static_cast<u8>(euc)});
-  });
-  return sink.finish();
+  return with_sink(out, size,
+                   [&](auto& sink) { return sjis_to_euc_with(sink, in); });
 }
 
 i32 euc_to_sjis(u8* out, const u8* in, u32 size) noexcept {
-  Sink<u8> sink(out, size);
-  for (;;) {
-    const u8 a = *in++;
-    if (a == 0) break;
-    u32 code = a;
-    // The last byte this character consumed; 0 when the terminator cut it
-    // short and completed it.
-    u8 last = a;
-    if (a == kSs2) {
-      last = *in++;
-      code = last | 0x80;
-    } else if (a == kSs3) {
-      const u8 row = *in++;
-      if (row == 0) {
-        // SS3 alone before the terminator: a plane-2 or JIS X 0212
-        // character of which nothing is left. It is written as the
-        // character without a mapping, '?'.
-        put_sjis(sink, 0);
-        break;
-      }
-      last = *in++;
-      code = is_x0212_row(row) ? x0212_to_sjis(jis_of(row, last))
-                               : jis_to_sjis(jis_of(row, last), 2);
-    } else if (a >= 0xA1) {
-      last = *in++;
-      code = jis_to_sjis(jis_of(a, last), 1);
-    }
-    if (!put_sjis(sink, code) || last == 0) break;
-  }
-  return sink.finish();
+  return with_sink(out, size,
+                   [&](auto& sink) { return euc_to_sjis_with(sink, in); });
 }
 
 }  // namespace zenkode
