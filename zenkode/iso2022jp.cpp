@@ -2,9 +2,19 @@
 // all its common designations back to Shift_JIS.
 //
 // Both directions are one forward pass that hands every piece (one escape
-// sequence, one character) to a Sink, so measuring and converting agree.
+// sequence, one character) to a sink; the loop is written once and run once
+// per pass, so measuring and converting agree. Runs that pass unchanged (an
+// ASCII run, text between escape sequences) go out with one put, and eight
+// JIS X 0208 pairs at a time are converted with SSE2 where it is there.
+#include <cstddef>
+
+#include "zenkode/ascii.h"
 #include "zenkode/internal.h"
+#include "zenkode/jis_char.h"
+#include "zenkode/scan.h"
+#include "zenkode/simd.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_char.h"
 #include "zenkode/sjis_text.h"
 #include "zenkode/zenkode.h"
 
@@ -20,22 +30,58 @@ constexpr u8 kShiftIn = 0x0F;   // SI: JIS X 0201 katakana -> Roman
 
 enum class Designation : u8 { ascii, jisx0208, plane1, plane2 };
 
-constexpr bool is_trail_byte(u32 b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+// Which well-formed double-byte codes go out under ESC $ B: bit 0 in the
+// compatible mode (every JIS X 0208 character), bit 1 in the strict mode
+// (those less the kanji of x0208pullout_table). Indexed by lead row * 188 +
+// trail column; filled at compile time from the class ranges and tables.
+struct X0208Form {
+  u8 modes[60 * 188];
+};
+
+constexpr bool is_x0208(u32 code) noexcept {
+  if (code >= 0x889F && code <= 0x9872) return true;  // level-1 kanji
+  if (code >= 0x989F && code <= 0xEAA4) return true;  // level-2 kanji
+  if (code > 0x879E) return false;
+  const u32 index =
+      sjis::lead_row(code >> 8) * 188 + sjis::trail_column(code & 0xFF);
+  return (tables::sjisplane_table[index] & SJC_X0208_MASK) != 0;
 }
 
-// Whether a plane-1 character goes out under ESC $ B rather than
-// ESC $ ( O. Unknown modes behave as the compatible one.
-bool takes_x0208_form(u16 code, i32 mode) {
-  if (mode == static_cast<i32>(Iso2022Mode::plain)) return false;
-  if ((sjis_class(code) & SJC_X0208_MASK) == 0) return false;
-  if (mode == static_cast<i32>(Iso2022Mode::strict)) {
-    return is_x0208_pullout(code) == 0;
+constexpr X0208Form make_x0208_form() noexcept {
+  X0208Form form{};
+  for (u32 lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!sjis::is_lead(lead)) continue;
+    for (u32 trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!sjis::is_trail(trail)) continue;
+      const u32 code = lead << 8 | trail;
+      if (is_x0208(code)) {
+        form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] =
+            3;
+      }
+    }
   }
-  return true;
+  for (const u16 code : tables::x0208pullout_table) {
+    form.modes[sjis::lead_row(code >> 8) * 188 +
+               sjis::trail_column(code & 0xFF)] &= 1;
+  }
+  return form;
 }
 
-bool put_escape(Sink<u8>& sink, Designation d) {
+inline constexpr X0208Form kX0208Form = make_x0208_form();
+
+// The designation a well-formed double-byte code goes out under; form_bit
+// is 0 in the plain mode, else the bit of kX0208Form for the mode.
+inline Designation designation_of(u32 lead, u32 trail, u32 form_bit) noexcept {
+  if (form_bit != 0 &&
+      (kX0208Form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] &
+       form_bit) != 0) {
+    return Designation::jisx0208;
+  }
+  return lead >= 0xF0 ? Designation::plane2 : Designation::plane1;
+}
+
+template <typename S>
+bool put_escape(S& sink, Designation d) noexcept {
   switch (d) {
     case Designation::ascii:
       return sink.put({kEsc, '(', 'B'});
@@ -47,6 +93,57 @@ bool put_escape(Sink<u8>& sink, Designation d) {
       return sink.put({kEsc, '$', '(', 'P'});
   }
   return false;
+}
+
+template <typename S>
+i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit) noexcept {
+  Designation in_force = Designation::ascii;
+  // Escapes go out only when the designation changes.
+  const auto designate = [&](Designation wanted) {
+    if (wanted == in_force) return true;
+    in_force = wanted;
+    return put_escape(sink, wanted);
+  };
+
+  for (;;) {
+    // Every 7-bit byte, control bytes and line ends included, is sent in
+    // ASCII, so each line ends in ASCII.
+    if (const std::size_t n = ascii::run(p)) {
+      if (!designate(Designation::ascii) || !sink.put_run(p, n)) break;
+      p += n;
+    }
+    if (*p == 0) break;
+    do {
+      i32 length = 1;
+      const u16 code = sjis::read(p, &length);
+      const u32 lead = code >> 8;
+      const u32 trail = code & 0xFF;
+      if (lead == 0) {
+        // The 8-bit bytes that Shift_JIS leaves unused pass through without
+        // touching the designation.
+        if (!sink.put(static_cast<u8>(code))) return sink.finish();
+        ++p;
+      } else if (!sjis::is_trail(trail)) {
+        // A lead byte without a valid trail byte (also one cut off by the
+        // terminator) is no character: it passes as an 8-bit byte of its
+        // own, which leaves the designation alone, and the byte after it is
+        // read as the next character. Converting the pair would put
+        // arbitrary bytes, even 0x00, into a double-byte run and garble
+        // what follows.
+        if (!sink.put(static_cast<u8>(lead))) return sink.finish();
+        ++p;
+      } else {
+        const u16 jis = jis::from_sjis(lead, trail);
+        if (!designate(designation_of(lead, trail, form_bit)) ||
+            !sink.put(static_cast<u8>(jis >> 8), static_cast<u8>(jis))) {
+          return sink.finish();
+        }
+        p += length;
+      }
+    } while (*p >= 0x80);
+  }
+  // No closing ESC ( B: a text that ends in a double-byte run stays there.
+  return sink.finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -91,18 +188,17 @@ i32 match_designation(const u8* p, State* state) {
 }
 
 // The Shift_JIS code of the pair (first, second) in a double-byte state.
-u16 decode_pair(State state, u32 first, u32 second) {
-  const u32 code = first << 8 | second;
+inline u16 decode_pair(State state, u32 first, u32 second) noexcept {
   u16 sjis = 0;
   switch (state) {
     case State::plane2:
-      sjis = jis_to_sjis(code, 2);
+      sjis = jis::plane2_to_sjis(first, second);
       break;
     case State::jisx0212:
-      sjis = x0212_to_sjis(code);
+      sjis = jis::x0212_to_sjis(first, second);
       break;
     default:
-      sjis = jis_to_sjis(code, 1);
+      sjis = jis::plane1_to_sjis(first, second);
       break;
   }
   // A second byte far outside the cell range can carry the arithmetic onto
@@ -117,62 +213,91 @@ constexpr bool is_double_byte_state(State s) {
          s == State::jisx0212;
 }
 
-}  // namespace
-
-i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode) noexcept {
-  Sink<u8> sink(out, size);
-  Designation in_force = Designation::ascii;
-  // Escapes go out only when the designation changes.
-  const auto designate = [&](Designation wanted) {
-    if (wanted == in_force) return true;
-    in_force = wanted;
-    return put_escape(sink, wanted);
-  };
-
-  const u8* p = in;
-  for (;;) {
-    i32 length = 1;
-    const u16 code = get_sjis(p, &length);
-    if (code == 0) break;
-
-    if (code > 0xFF && !is_trail_byte(code & 0xFF)) {
-      // A lead byte without a valid trail byte (also one cut off by the
-      // terminator) is no character: it passes as an 8-bit byte of its own,
-      // which leaves the designation alone, and the byte after it is read
-      // as the next character. Converting the pair would put arbitrary
-      // bytes, even 0x00, into a double-byte run and garble what follows.
-      if (!sink.put({static_cast<u8>(code >> 8)})) break;
-      ++p;
-      continue;
-    }
-    p += length;
-
-    if (code > 0xFF) {
-      i32 plane = 1;
-      const u16 jis = sjis_to_jis(code, &plane);
-      const Designation wanted = takes_x0208_form(code, mode)
-                                     ? Designation::jisx0208
-                                 : plane == 2 ? Designation::plane2
-                                              : Designation::plane1;
-      if (!designate(wanted) || !put_sjis(sink, jis)) break;
-    } else {
-      // Every 7-bit byte, control bytes and line ends included, is sent in
-      // ASCII, so each line ends in ASCII. The 8-bit bytes that Shift_JIS
-      // leaves unused pass through without touching the designation.
-      if (code <= 0x7F && !designate(Designation::ascii)) break;
-      if (!put_sjis(sink, code)) break;
-    }
+// The bytes that end a run copied unchanged: in ASCII ESC and the
+// terminator, in JIS X 0201 Roman SO as well.
+struct AsciiStop {
+  static constexpr bool unit(u8 b) noexcept { return b == 0 || b == kEsc; }
+#if defined(ZENKODE_SSE2)
+  static unsigned block(__m128i v) noexcept {
+    return scan::bytes_equal(v, 0) | scan::bytes_equal(v, kEsc);
   }
-  // No closing ESC ( B: a text that ends in a double-byte run stays there.
-  return sink.finish();
+#endif
+};
+struct RomanStop {
+  static constexpr bool unit(u8 b) noexcept {
+    return AsciiStop::unit(b) || b == kShiftOut;
+  }
+#if defined(ZENKODE_SSE2)
+  static unsigned block(__m128i v) noexcept {
+    return AsciiStop::block(v) | scan::bytes_equal(v, kShiftOut);
+  }
+#endif
+};
+
+#if defined(ZENKODE_SSE2)
+// Eight JIS X 0208 / plane-1 pairs (row, cell; both 0x21-0x7E) to their
+// eight SJIS codes, lead byte first, by the arithmetic of jis_char.h.
+inline __m128i sjis_of_pairs(__m128i pairs) noexcept {
+  const __m128i row = _mm_and_si128(pairs, _mm_set1_epi16(0xFF));
+  const __m128i cell = _mm_srli_epi16(pairs, 8);
+  const __m128i odd =
+      _mm_cmpeq_epi16(_mm_and_si128(row, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+  // cell + 0x1F on an odd row, cell + 0x7D on an even one; 0x7F skipped.
+  __m128i trail = _mm_add_epi16(
+      cell, _mm_sub_epi16(_mm_set1_epi16(0x7D),
+                          _mm_and_si128(odd, _mm_set1_epi16(0x5E))));
+  trail = _mm_sub_epi16(trail, _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7E)));
+  // Two rows per lead byte from 0x81, continuing at 0xE0 after 0x9F.
+  __m128i lead = _mm_add_epi16(
+      _mm_srli_epi16(_mm_sub_epi16(row, _mm_set1_epi16(0x21)), 1),
+      _mm_set1_epi16(0x81));
+  lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x9F)),
+                                           _mm_set1_epi16(0x40)));
+  return _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+}
+#endif
+
+// In a JIS X 0208 or plane-1 state at the start of a pair: converts pairs
+// eight at a time while the next 16 bytes are all 0x21-0x7E (so none is the
+// terminator, an escape or a control byte), and returns where it stopped.
+// The rest, and everything without SSE2, goes a character at a time.
+template <typename S>
+ZENKODE_NO_ASAN inline const u8* put_pairs(S& sink, const u8* p) noexcept {
+#if defined(ZENKODE_SSE2)
+  while (scan::within_page(p)) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (scan::bytes_outside(v, 0x21, 0x7E) != 0) break;
+    if constexpr (S::measuring) {
+      sink.add(16);
+    } else {
+      u8* o = sink.reserve(16);
+      if (o == nullptr) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), sjis_of_pairs(v));
+      sink.commit(16);
+    }
+    p += 16;
+  }
+#else
+  static_cast<void>(sink);
+#endif
+  return p;
 }
 
-i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size) noexcept {
-  Sink<u8> sink(out, size);
+template <typename S>
+i32 iso2022jp_to_sjis_with(S& sink, const u8* p) noexcept {
   State state = State::ascii;
-
-  const u8* p = in;
   for (;;) {
+    if (state == State::ascii || state == State::roman) {
+      const std::size_t n = state == State::ascii ? scan::until<AsciiStop>(p)
+                                                  : scan::until<RomanStop>(p);
+      if (n != 0) {
+        if (!sink.put_run(p, n)) break;
+        p += n;
+      }
+    } else if (state == State::jisx0208 || state == State::plane1) {
+      p = put_pairs(sink, p);
+    }
+
     const u8 b = *p++;
     if (b == 0) break;
 
@@ -206,6 +331,24 @@ i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size) noexcept {
     if (!put_sjis(sink, code)) break;
   }
   return sink.finish();
+}
+
+}  // namespace
+
+i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode) noexcept {
+  // Unknown modes behave as the compatible one.
+  const u32 form_bit = mode == static_cast<i32>(Iso2022Mode::plain)    ? 0
+                       : mode == static_cast<i32>(Iso2022Mode::strict) ? 2
+                                                                       : 1;
+  return with_sink(out, size, [&](auto& sink) {
+    return sjis_to_iso2022jp_with(sink, in, form_bit);
+  });
+}
+
+i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size) noexcept {
+  return with_sink(out, size, [&](auto& sink) {
+    return iso2022jp_to_sjis_with(sink, in);
+  });
 }
 
 }  // namespace zenkode
