@@ -295,24 +295,25 @@ std::vector<Conversion> conversions() {
   c.push_back({"Iso2022jpToSjis", "jis", 1, zk<char, char, Iso2022jpToSjis>, Match::kBytes,
                {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"), by_icu<IcuConvertEx>(kIcuSjis, kIcuJis)},
                true});
-  const RivalSpec to_jis[] = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
-                              by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
+  const std::vector<RivalSpec> to_jis = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
+                                         by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
   c.push_back({"SjisToIso2022jp3", "sjis", 1, zk<char, char, SjisToIso2022jp3>,
-               Match::kIso2022, {to_jis[0], to_jis[1]}, true});
+               Match::kIso2022, to_jis, true});
   c.push_back({"SjisToIso2022jp3Strict", "sjis", 1, zk<char, char, SjisToIso2022jp3Strict>,
-               Match::kIso2022, {to_jis[0], to_jis[1]}, false});
+               Match::kIso2022, to_jis, false});
   c.push_back({"SjisToIso2022jp3Compatible", "sjis", 1,
-               zk<char, char, SjisToIso2022jp3Compatible>, Match::kIso2022,
-               {to_jis[0], to_jis[1]}, false});
+               zk<char, char, SjisToIso2022jp3Compatible>, Match::kIso2022, to_jis, false});
   c.push_back({"UTF7ToUnicode", "utf7", 2, zk<unsigned short, char, UTF7ToUnicode>,
                Match::kBytes, {by_iconv("UCS-2LE", "UTF-7"), by_icu<IcuToUChars>("UTF-7")}, true});
-  const RivalSpec to_utf7[] = {by_iconv("UTF-7", "UCS-2LE"), by_icu<IcuFromUChars>("UTF-7")};
+  const std::vector<RivalSpec> to_utf7 = {by_iconv("UTF-7", "UCS-2LE"),
+                                          by_icu<IcuFromUChars>("UTF-7")};
   c.push_back({"UnicodeToUTF7", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7>,
-               Match::kUtf7, {to_utf7[0], to_utf7[1]}, true});
+               Match::kUtf7, to_utf7, true});
   c.push_back({"UnicodeToUTF7Strict", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7Strict>,
-               Match::kUtf7, {to_utf7[0], to_utf7[1]}, false});
-  // Code page 932 to Shift_JIS: on the common corpus both are the same
-  // bytes, and the half-width katakana of the full corpus get widened.
+               Match::kUtf7, to_utf7, false});
+  // Code page 932 to Shift_JIS: iconv goes through Unicode to the JIS X 0213
+  // codes as the library does; ICU's Shift_JIS is code page 932 itself, so
+  // on the common corpus (JIS X 0208 only) all three give the input back.
   c.push_back({"WinsjisToSzenkode", "cp932", 1, zk<char, char, WinsjisToSzenkode>,
                Match::kBytes,
                {by_iconv("SHIFT_JISX0213", "CP932"), by_icu<IcuConvertEx>(kIcuSjis, "windows-31j")},

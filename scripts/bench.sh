@@ -9,17 +9,18 @@
 #   <build>/bench/checks.txt     the output comparisons made before timing
 #
 # Usage: scripts/bench.sh [quick]   (quick: 1 MB corpora, short runs)
-# Environment: BENCH_BUILD_DIR (build-bench), BENCH_MB (8), BENCH_REPS (5),
-# BENCH_MIN_TIME (0.5 seconds per repetition), BENCH_FILTER (a regular
-# expression over the benchmark names, default all).
+# Environment: BENCH_BUILD_DIR (build-bench), BENCH_MB (8), BENCH_REPS (3),
+# BENCH_MIN_TIME (0.3 seconds of CPU time per repetition), BENCH_FILTER (a
+# regular expression over the benchmark names, default all). The size sweep
+# runs at most 2 repetitions, of a third of that time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build=${BENCH_BUILD_DIR:-build-bench}
 mb=${BENCH_MB:-8}
-reps=${BENCH_REPS:-5}
-min_time=${BENCH_MIN_TIME:-0.5}
+reps=${BENCH_REPS:-3}
+min_time=${BENCH_MIN_TIME:-0.3}
 if [ "${1:-}" = quick ]; then
   mb=1 reps=1 min_time=0.05
 fi
@@ -30,16 +31,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZENKODE_TESTS=OFF -DZENKODE_BENCHMARKS=ON -DZENKODE_BENCH_CORPUS_MB="$mb"
 cmake --build "$build" -j2 --target convert_bench bench_corpus
 
-run() {  # run <json> <filter> <repetitions>
+run() {  # run <json> <filter> <repetitions> <seconds>
   timeout 3600 "$build/bin/convert_bench" \
     --benchmark_filter="$2" --benchmark_repetitions="$3" \
-    --benchmark_report_aggregates_only=true --benchmark_min_time="$min_time" \
+    --benchmark_report_aggregates_only=true --benchmark_min_time="$4" \
     --benchmark_out="$out/$1" --benchmark_out_format=json
 }
 filter=${BENCH_FILTER:-.}
 # The checks are printed on standard error before anything is timed.
-run corpora.json "^(ja|mix)/.*($filter)" "$reps" 2> >(tee "$out/checks.txt" >&2)
-run by-size.json "^sweep/.*($filter)" "$(( reps < 3 ? reps : 3 ))" 2>/dev/null
+run corpora.json "^(ja|mix)/.*($filter)" "$reps" "$min_time" 2> >(tee "$out/checks.txt" >&2)
+run by-size.json "^sweep/.*($filter)" "$(( reps < 2 ? reps : 2 ))" \
+  "$(awk "BEGIN { print $min_time / 3 }")" 2>/dev/null
 
 # The plots need matplotlib, which Debian installs for its own python3.
 python=python3
