@@ -70,12 +70,12 @@ void for_sizes(std::uint32_t last, std::uint32_t seed, F try_size) {
   for (std::uint32_t size = tail; size <= last; ++size) try_size(size);
 }
 
-// Runs convert into `size` units with kFence units after them, all filled
-// with canary first.
+// Runs convert into `size` units between fences of kFence units, all
+// filled with canary first.
 template <typename Unit, typename F>
 i32 run(F convert, std::uint32_t size, Unit canary, std::vector<Unit>& buffer) {
-  buffer.assign(size + kFence, canary);
-  return convert(buffer.data(), size);
+  buffer.assign(kFence + size + kFence, canary);
+  return convert(buffer.data() + kFence, size);
 }
 
 // Compares the two implementations of one converter on one input of n
@@ -105,7 +105,10 @@ void compare(F lib, G ref, std::uint64_t n, std::uint32_t seed, After after) {
     require(ra == rb, "results differ", ra, rb);
     after(static_cast<long>(size));
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) fail("buffers differ (size, unit)", size, static_cast<long>(i));
+      if (a[i] != b[i]) {
+        fail("buffers differ (size, unit)", size,
+             static_cast<long>(i) - static_cast<long>(kFence));
+      }
     }
   });
 }

@@ -4,8 +4,6 @@
 // the terminator faults; then both passes of the buffer protocol are run and
 // compared, into exact-size buffers fenced by canaries.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
