@@ -10,9 +10,13 @@
 // room that is left, so the inner routine does the capacity check for the
 // run; that is what makes the end of a cut run differ from the ordinary
 // buffer rule (see zenkode.h).
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zenkode/internal.h"
+#include "zenkode/scan.h"
+#include "zenkode/simd.h"
 #include "zenkode/sink.h"
 #include "zenkode/tables/tables.h"
 
@@ -42,17 +46,6 @@ constexpr u8 base64_value(u8 byte) noexcept {
 
 constexpr u8 base64_digit(u32 bits) noexcept {
   return static_cast<u8>(tables::utf7_alphabet_table[bits & 0x3F]);
-}
-
-// Writes the units [first, last) as one run at the sink's position. The run
-// is one piece whose capacity check utf7_encode makes itself, with the room
-// that is left; false when it did not fit.
-bool put_run(Sink<u8>& sink, const u16* first, const u16* last) noexcept {
-  const i32 written = utf7_encode(sink.room(), first, sink.room_size(),
-                                  static_cast<i32>(last - first));
-  if (written < 0) return false;
-  sink.advance(static_cast<u32>(written));
-  return true;
 }
 
 // Decodes the base64 digits after the '+' at run[0] into the sink, up to and
@@ -96,6 +89,271 @@ i32 decode_run(Sink<u16>& sink, const u8* run) noexcept {
   return used;
 }
 
+// ---------------------------------------------------------------------------
+// The string converters: runs of direct characters are found 16 bytes at a
+// time and passed whole, and a base64 run that certainly fits (with the
+// terminator the inner routine stores after it) is written straight into a
+// block of the sink. A run near the end of the buffer goes through the
+// inner routine with the room that is left, which settles the cut exactly.
+
+constexpr bool is_direct(u32 unit, bool strict) noexcept {
+  const u8 c = utf7_class(unit);
+  return c == kDirect || (c == kOptionalDirect && !strict);
+}
+
+#if defined(ZENKODE_SSE2)
+// Bit pairs set where a 16-bit unit lies in first..last.
+inline unsigned units_in(__m128i v, u16 first, u16 last) noexcept {
+  const __m128i above =
+      _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(first))),
+                     _mm_set1_epi16(static_cast<short>(last - first)));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())));
+}
+
+// TAB, LF and CR, direct in both modes.
+inline unsigned line_units(__m128i v) noexcept {
+  return units_in(v, 0x09, 0x0A) | units_in(v, 0x0D, 0x0D);
+}
+
+// Class 1 or 2: 0x20-0x7D less '+' and '\', and TAB, LF, CR.
+inline unsigned direct_units(__m128i v) noexcept {
+  return (units_in(v, 0x20, 0x7D) & ~units_in(v, '+', '+') &
+          ~units_in(v, '\\', '\\')) |
+         line_units(v);
+}
+
+// Class 1 only: space ' ( ) , - . / 0-9 : ? @ A-Z a-z, and TAB, LF, CR.
+inline unsigned strictly_direct_units(__m128i v) noexcept {
+  return units_in(v, ' ', ' ') | units_in(v, '\'', ')') |
+         units_in(v, ',', ':') | units_in(v, '?', 'Z') |
+         units_in(v, 'a', 'z') | line_units(v);
+}
+#endif
+
+// The stops of a run of direct characters (anything else, the terminator
+// included), and of a base64 run (a direct character or the terminator).
+template <bool kStrict>
+struct DirectRunStop {
+  static constexpr bool unit(u16 u) noexcept { return !is_direct(u, kStrict); }
+#if defined(ZENKODE_SSE2)
+  static unsigned block(__m128i v) noexcept {
+    return ~(kStrict ? strictly_direct_units(v) : direct_units(v)) & 0xFFFFu;
+  }
+#endif
+};
+template <bool kStrict>
+struct EncodedRunStop {
+  static constexpr bool unit(u16 u) noexcept {
+    return u == 0 || is_direct(u, kStrict);
+  }
+#if defined(ZENKODE_SSE2)
+  static unsigned block(__m128i v) noexcept {
+    return (kStrict ? strictly_direct_units(v) : direct_units(v)) |
+           units_in(v, 0, 0);
+  }
+#endif
+};
+
+// Bytes of an encoded run of n units: '+', the digits, '-'.
+constexpr std::size_t encoded_length(std::size_t n) noexcept {
+  return 2 + (16 * n + 5) / 6;
+}
+
+// Two base64 digits for every 12-bit value, first digit in the low byte.
+struct DigitPairs {
+  u16 pair[4096];
+};
+
+constexpr DigitPairs make_digit_pairs() noexcept {
+  DigitPairs t{};
+  for (u32 v = 0; v < 4096; ++v) {
+    t.pair[v] = static_cast<u16>(base64_digit(v >> 6) | base64_digit(v) << 8);
+  }
+  return t;
+}
+
+inline constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
+// Stores the eight bytes of v at dst, lowest first.
+inline void store_bytes(u8* dst, std::uint64_t v) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(dst, &v, 8);
+#else
+  for (int k = 0; k < 8; ++k) dst[k] = static_cast<u8>(v >> (8 * k));
+#endif
+}
+
+// Writes the run of n units at units as '+', base64 digits and '-' at dst:
+// every three units are 48 bits, eight digits, stored at once.
+inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
+  *dst++ = '+';
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(units[i]) << 32 |
+                               static_cast<std::uint64_t>(units[i + 1]) << 16 |
+                               units[i + 2];
+    const std::uint64_t digits =
+        static_cast<std::uint64_t>(kDigitPairs.pair[(bits >> 36) & 0xFFF]) |
+        static_cast<std::uint64_t>(kDigitPairs.pair[(bits >> 24) & 0xFFF])
+            << 16 |
+        static_cast<std::uint64_t>(kDigitPairs.pair[(bits >> 12) & 0xFFF])
+            << 32 |
+        static_cast<std::uint64_t>(kDigitPairs.pair[bits & 0xFFF]) << 48;
+    store_bytes(dst, digits);
+    dst += 8;
+  }
+  if (n - i == 1) {
+    const u32 bits = units[i];
+    dst[0] = base64_digit(bits >> 10);
+    dst[1] = base64_digit(bits >> 4);
+    dst[2] = base64_digit(bits << 2);
+    dst += 3;
+  } else if (n - i == 2) {
+    const u32 bits = static_cast<u32>(units[i]) << 16 | units[i + 1];
+    for (int k = 0; k < 5; ++k) dst[k] = base64_digit(bits >> (26 - 6 * k));
+    dst[5] = base64_digit(bits << 4);
+    dst += 6;
+  }
+  *dst = '-';
+}
+
+template <bool kStrict, typename S>
+i32 utf16_to_utf7_with(S& sink, const u16* p) noexcept {
+  for (;;) {
+    if (const std::size_t n = scan::until<DirectRunStop<kStrict>>(p)) {
+      if (!sink.put_run(p, n)) return sink.finish();
+      p += n;
+    }
+    if (*p == 0) return sink.finish();
+    if (*p == '+') {
+      if (!sink.put(u8{'+'}, u8{'-'})) return sink.finish();
+      ++p;
+      continue;
+    }
+    // A run of units that are not direct; a '+' inside is encoded with it.
+    const std::size_t n = 1 + scan::until<EncodedRunStop<kStrict>>(p + 1);
+    const std::size_t length = encoded_length(n);
+    if constexpr (S::measuring) {
+      sink.add(length);
+    } else if (u8* dst = sink.reserve(length)) {
+      encode_run(dst, p, n);
+      dst[length] = 0;  // as the inner routine leaves it
+      sink.commit(length);
+    } else {
+      const i32 written = utf7_encode(sink.room(), p, sink.room_size(),
+                                      static_cast<i32>(n));
+      if (written < 0) return S::fail();
+      sink.advance(static_cast<u32>(written));
+    }
+    p += n;
+  }
+}
+
+#if defined(ZENKODE_SSE2)
+// Bits set where a byte is class 1 or 2: 0x20-0x7D less '+' and '\', and
+// TAB, LF, CR.
+inline unsigned direct_bytes(__m128i v) noexcept {
+  return (~scan::bytes_outside(v, 0x20, 0x7D) & 0xFFFFu &
+          ~scan::bytes_equal(v, '+') & ~scan::bytes_equal(v, '\\')) |
+         scan::bytes_equal(v, '\t') | scan::bytes_equal(v, '\n') |
+         scan::bytes_equal(v, '\r');
+}
+
+// Bits set where a byte is not a base64 digit.
+inline unsigned non_base64_bytes(__m128i v) noexcept {
+  return scan::bytes_outside(v, 'A', 'Z') & scan::bytes_outside(v, 'a', 'z') &
+         scan::bytes_outside(v, '0', '9') & ~scan::bytes_equal(v, '+') &
+         ~scan::bytes_equal(v, '/');
+}
+#endif
+
+struct DirectByteStop {
+  static constexpr bool unit(u8 b) noexcept {
+    const u8 c = utf7_class(b);
+    return c != kDirect && c != kOptionalDirect;
+  }
+#if defined(ZENKODE_SSE2)
+  static unsigned block(__m128i v) noexcept {
+    return ~direct_bytes(v) & 0xFFFFu;
+  }
+#endif
+};
+struct Base64Stop {
+  static constexpr bool unit(u8 b) noexcept {
+    return base64_value(b) == kNotBase64;
+  }
+#if defined(ZENKODE_SSE2)
+  static unsigned block(__m128i v) noexcept { return non_base64_bytes(v); }
+#endif
+};
+
+// Decodes d base64 digits into units (d - d / 4) / 2 of them: the bit
+// string of the digits, cut into 16-bit units, the last one filled up with
+// zero bits where the digits end one byte into it. Eight digits (three
+// units) at a time, then one digit at a time.
+inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
+                          std::size_t units) noexcept {
+  std::size_t i = 0;
+  std::size_t k = 0;
+  for (; i + 8 <= d; i += 8) {
+    std::uint64_t bits = 0;
+    for (int j = 0; j < 8; ++j) bits = bits << 6 | base64_value(digits[i + j]);
+    dst[k] = static_cast<u16>(bits >> 32);
+    dst[k + 1] = static_cast<u16>(bits >> 16);
+    dst[k + 2] = static_cast<u16>(bits);
+    k += 3;
+  }
+  u32 bits = 0;
+  int pending = 0;
+  for (; i < d; ++i) {
+    bits = bits << 6 | base64_value(digits[i]);
+    pending += 6;
+    if (pending >= 16) {
+      pending -= 16;
+      dst[k++] = static_cast<u16>(bits >> pending);
+    }
+  }
+  if (k < units) dst[k] = static_cast<u16>(bits << (16 - pending));
+}
+
+template <typename S>
+i32 utf7_to_unicode_with(S& sink, const u8* p) noexcept {
+  for (;;) {
+    if (const std::size_t n = scan::until<DirectByteStop>(p)) {
+      if (!sink.put_run(p, n)) return sink.finish_strict();
+      p += n;
+    }
+    if (*p == 0) return sink.finish_strict();
+    // Bytes that may only appear inside a run refuse the whole text, in
+    // both passes alike.
+    if (*p != '+') return S::fail();
+
+    // '+-' stands for '+'; otherwise the digits up to a byte that is not
+    // base64, and a '-' there is absorbed.
+    const bool plus = p[1] == '-';
+    const std::size_t d = plus ? 0 : scan::until<Base64Stop>(p + 1);
+    const std::size_t units = plus ? 1 : (d - d / 4) / 2;
+    const std::size_t used = plus ? 2 : 1 + d + (p[1 + d] == '-' ? 1 : 0);
+    if constexpr (S::measuring) {
+      sink.add(units);
+    } else if (u16* dst = sink.reserve(units)) {
+      if (plus) {
+        dst[0] = '+';
+      } else {
+        decode_digits(dst, p + 1, d, units);
+      }
+      dst[units] = 0;  // as the inner routine leaves it
+      sink.commit(units);
+    } else {
+      const i32 decoded = utf7_decode(sink.room(), p, sink.room_size(), nullptr);
+      if (decoded < 0) return S::fail();
+      sink.advance(static_cast<u32>(decoded));
+    }
+    p += used;
+  }
+}
+
 }  // namespace
 
 // size below 2 fails without a special case: the '+' alone already reaches
@@ -126,28 +384,10 @@ i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n) noexcept {
 i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
   // Only the low byte of the flag counts.
   const bool encode_optional = (strict & 0xFF) != 0;
-  Sink<u8> sink(out, size);
-  const u16* run = nullptr;  // first unit of the open run
-  const u16* p = in;
-  for (; *p != 0; ++p) {
-    const u8 c = utf7_class(*p);
-    const bool direct =
-        c == kDirect || (c == kOptionalDirect && !encode_optional);
-    if (run != nullptr) {
-      if (!direct) continue;  // '+' too is encoded within a run
-      if (!put_run(sink, run, p)) return Sink<u8>::fail();
-      run = nullptr;
-    }
-    if (direct) {
-      if (!sink.put({static_cast<u8>(*p)})) return sink.finish();
-    } else if (c == kPlus) {
-      if (!sink.put({'+', '-'})) return sink.finish();
-    } else {
-      run = p;
-    }
-  }
-  if (run != nullptr && !put_run(sink, run, p)) return Sink<u8>::fail();
-  return sink.finish();
+  return with_sink(out, size, [&](auto& sink) {
+    return encode_optional ? utf16_to_utf7_with<true>(sink, in)
+                           : utf16_to_utf7_with<false>(sink, in);
+  });
 }
 
 i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
@@ -166,23 +406,8 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
 }
 
 i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
-  Sink<u16> sink(out, size);
-  for (const u8* p = in; *p != 0;) {
-    if (*p == '+') {
-      i32 used = 0;
-      const i32 units = utf7_decode(sink.room(), p, sink.room_size(), &used);
-      if (units < 0) return Sink<u16>::fail();
-      sink.advance(static_cast<u32>(units));
-      p += used;
-      continue;
-    }
-    // Bytes that may only appear inside a run refuse the whole text, in
-    // both passes alike.
-    if (utf7_class(*p) == kMustEncode) return Sink<u16>::fail();
-    if (!sink.put({*p})) break;
-    ++p;
-  }
-  return sink.finish_strict();
+  return with_sink(out, size,
+                   [&](auto& sink) { return utf7_to_unicode_with(sink, in); });
 }
 
 }  // namespace zenkode
