@@ -33,10 +33,11 @@ inline unsigned first_bit(unsigned mask) noexcept {
 }
 
 // Bit i set for every byte of the block that is not 0x01-0x7F: those are
-// exactly the bytes whose value minus one has its high bit set.
+// the bytes that are not above 0 as signed values.
 inline unsigned stops(__m128i block) noexcept {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_sub_epi8(block, _mm_set1_epi8(1))));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(
+             _mm_cmpgt_epi8(block, _mm_setzero_si128()))) &
+         0xFFFFu;
 }
 
 // Two bits for every unit of the block that is not 0x0001-0x007F.

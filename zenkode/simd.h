@@ -11,7 +11,7 @@
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
-#define ZENKODE_NO_ASAN __attribute__((no_sanitize_address))
+#define ZENKODE_NO_ASAN __attribute__((no_sanitize("address", "thread")))
 #else
 #define ZENKODE_NO_ASAN
 #endif

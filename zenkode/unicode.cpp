@@ -6,6 +6,7 @@
 #include "zenkode/ascii.h"
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/sjis_block.h"
 #include "zenkode/sjis_char.h"
 #include "zenkode/sjis_flat.h"
 #include "zenkode/sjis_text.h"
@@ -62,9 +63,57 @@ inline std::size_t sjis_block(u16* dst, const u8*& in) noexcept {
   return k;
 }
 
+#if defined(ZENKODE_SSE2)
+// Takes whole 16-byte blocks from in on while classify() accepts them and
+// the sink has room for one; returns the base of the block it stopped at.
+// The next block's base does not wait for this one's classification; only
+// the offset of its first character (0, or 1 after a split pair) does.
+template <typename S>
+const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
+  unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
+  const u8* base = in - offset;
+  for (;; base += 16) {
+    sjis::Block block;
+    if (!sjis::classify(base, offset, block)) break;
+    if constexpr (S::measuring) {
+      sink.add(sjis::count_bits(block.starts));
+    } else {
+      u16* dst = sink.reserve(16);
+      if (dst == nullptr) break;
+      if (block.ascii) {
+        copy_units(dst, base, 16);
+        sink.commit(16);
+      } else {
+        u16* d = dst;
+        for (unsigned starts = block.starts; starts != 0; starts &= starts - 1) {
+          const unsigned i = ascii::first_bit(starts);
+          const u32 b0 = base[i];
+          // base[i + 1] is there: base[i] is not the terminator.
+          const u16 pair =
+              sjis::double_to_ucs2.unit[(b0 << 8 | base[i + 1]) & 0x7FFF];
+          const u16 single = b0 < 0x80 ? static_cast<u16>(b0) : u16{0};
+          *d++ = (block.leads >> i & 1) != 0 ? pair : single;
+        }
+        sink.commit(static_cast<std::size_t>(d - dst));
+      }
+    }
+    offset = block.next - 16;
+  }
+  in = base + offset;
+  return base;
+}
+#endif
+
 template <typename S>
 i32 sjis_to_ucs2_text(S& sink, const u8* in) noexcept {
+#if defined(ZENKODE_SSE2)
+  // Whole blocks are tried again from here on.
+  const u8* retry = in;
+#endif
   for (;;) {
+#if defined(ZENKODE_SSE2)
+    if (in >= retry) retry = sjis_blocks(sink, in) + 16;
+#endif
     if constexpr (!S::measuring) {
       if (in[0] >= 0x80) {
         if (u16* dst = sink.reserve(kBlock)) {
