@@ -50,6 +50,23 @@ inline unsigned stops16(__m128i block) noexcept {
 }
 #endif
 
+#if defined(ZENKODE_SSE2)
+// Whether all 16 bytes of the aligned block at base are 0x01-0x7F.
+ZENKODE_NO_ASAN inline bool whole_block(const u8* base) noexcept {
+  return stops(_mm_load_si128(reinterpret_cast<const __m128i*>(base))) == 0;
+}
+#endif
+
+#if defined(ZENKODE_SSE2)
+// For the aligned block of 8 units at base: 0 if one is the terminator,
+// else 1 if all are ASCII, else 2.
+ZENKODE_NO_ASAN inline unsigned classify_units(const u16* base) noexcept {
+  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) != 0) return 0;
+  return stops16(v) == 0 ? 1 : 2;
+}
+#endif
+
 // The number of bytes from p that are 0x01-0x7F.
 ZENKODE_NO_ASAN inline std::size_t run(const u8* p) noexcept {
 #if defined(ZENKODE_SSE2)

@@ -73,6 +73,17 @@ const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
   unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
   const u8* base = in - offset;
   for (;; base += 16) {
+    if (offset == 0 && ascii::whole_block(base)) {
+      if constexpr (S::measuring) {
+        sink.add(16);
+      } else {
+        u16* dst = sink.reserve(16);
+        if (dst == nullptr) break;
+        copy_units(dst, base, 16);
+        sink.commit(16);
+      }
+      continue;
+    }
     sjis::Block block;
     if (!sjis::classify(base, offset, block)) break;
     if constexpr (S::measuring) {
@@ -84,15 +95,35 @@ const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
         copy_units(dst, base, 16);
         sink.commit(16);
       } else {
+        // Table index of the character at each offset: lead * 0x100 +
+        // trail less 0x8000 for a lead byte, the byte itself for ASCII and
+        // 0 for another single byte (see sjis_flat.h).
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
+        // base[16] is there: base[15] is not the terminator.
+        const __m128i after =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 1));
+        const __m128i bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        alignas(16) u16 index[16];
+        for (unsigned half = 0; half < 2; ++half) {
+          const __m128i pair = half == 0 ? _mm_unpacklo_epi8(after, v)
+                                         : _mm_unpackhi_epi8(after, v);
+          const __m128i byte = _mm_srli_epi16(pair, 8);
+          const __m128i single =
+              _mm_and_si128(byte, _mm_cmplt_epi16(byte, _mm_set1_epi16(0x80)));
+          const __m128i lead = _mm_cmpeq_epi16(
+              _mm_and_si128(_mm_set1_epi16(static_cast<short>(
+                                block.leads >> (8 * half) & 0xFF)),
+                            bits),
+              bits);
+          const __m128i pick = _mm_or_si128(
+              _mm_and_si128(lead,
+                            _mm_and_si128(pair, _mm_set1_epi16(0x7FFF))),
+              _mm_andnot_si128(lead, single));
+          _mm_store_si128(reinterpret_cast<__m128i*>(index + 8 * half), pick);
+        }
         u16* d = dst;
         for (unsigned starts = block.starts; starts != 0; starts &= starts - 1) {
-          const unsigned i = ascii::first_bit(starts);
-          const u32 b0 = base[i];
-          // base[i + 1] is there: base[i] is not the terminator.
-          const u16 pair =
-              sjis::double_to_ucs2.unit[(b0 << 8 | base[i + 1]) & 0x7FFF];
-          const u16 single = b0 < 0x80 ? static_cast<u16>(b0) : u16{0};
-          *d++ = (block.leads >> i & 1) != 0 ? pair : single;
+          *d++ = sjis::double_to_ucs2.unit[index[ascii::first_bit(starts)]];
         }
         sink.commit(static_cast<std::size_t>(d - dst));
       }
@@ -172,9 +203,61 @@ inline std::size_t ucs2_block(u8* dst, const u16*& in) noexcept {
   return static_cast<std::size_t>(d - dst);
 }
 
+#if defined(ZENKODE_SSE2)
+// Takes aligned blocks of 8 units from in (16-aligned) on while they hold
+// no terminator and the sink has room for one.
+template <typename S>
+void ucs2_blocks(S& sink, const u16*& in) noexcept {
+  for (;; in += 8) {
+    const unsigned kind = ascii::classify_units(in);
+    if (kind == 0) return;
+    if constexpr (S::measuring) {
+      std::size_t n = 8;
+      if (kind == 2) {
+        for (unsigned i = 0; i < 8; ++i) n += sjis::ucs2_double.of(in[i]);
+      }
+      sink.add(n);
+    } else {
+      u8* dst = sink.reserve(16);
+      if (dst == nullptr) return;
+      if (kind == 1) {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
+                         _mm_packus_epi16(v, _mm_setzero_si128()));
+        sink.commit(8);
+        continue;
+      }
+      // Both bytes of each code are stored; a single-byte code moves on by
+      // one, so the next code overwrites the second. The last code of the
+      // block is stored exactly.
+      u8* d = dst;
+      for (unsigned i = 0; i < 7; ++i) {
+        const u32 code = sjis::ucs2_to_bytes.code[in[i]];
+        const u32 two = code >> 8 != 0;
+        d[0] = static_cast<u8>(code >> (8 * two));
+        d[1] = static_cast<u8>(code);
+        d += 1 + two;
+      }
+      const u32 code = sjis::ucs2_to_bytes.code[in[7]];
+      if (code >= 0x100) {
+        d[0] = static_cast<u8>(code >> 8);
+        d[1] = static_cast<u8>(code);
+        d += 2;
+      } else {
+        *d++ = static_cast<u8>(code);
+      }
+      sink.commit(static_cast<std::size_t>(d - dst));
+    }
+  }
+}
+#endif
+
 template <typename S>
 i32 ucs2_to_sjis_text(S& sink, const u16* in) noexcept {
   for (;;) {
+#if defined(ZENKODE_SSE2)
+    if ((reinterpret_cast<std::uintptr_t>(in) & 15) == 0) ucs2_blocks(sink, in);
+#endif
     if constexpr (!S::measuring) {
       if (in[0] >= 0x80) {
         if (u8* dst = sink.reserve(2 * kBlock)) {
