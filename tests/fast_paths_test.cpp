@@ -102,7 +102,7 @@ TEST(SjisBlock, FindsTheCharactersOfEveryBlock) {
     ASSERT_EQ(got.starts, expected.starts) << round;
     ASSERT_EQ(got.leads, expected.leads) << round;
     ASSERT_EQ(got.next, expected.next) << round;
-    EXPECT_EQ(zenkode::sjis::count_bits(got.starts),
+    EXPECT_EQ(zenkode::count_bits(got.starts),
               static_cast<unsigned>(__builtin_popcount(expected.starts)));
   }
 }

@@ -16,4 +16,16 @@
 #define ZENKODE_NO_ASAN
 #endif
 
+namespace zenkode {
+
+// Number of bits set in a 16-bit mask.
+constexpr unsigned count_bits(unsigned m) noexcept {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
+}  // namespace zenkode
+
 #endif  // ZENKODE_SIMD_H

@@ -32,14 +32,6 @@ struct Block {
   bool ascii;       // all 16 bytes are ASCII (starts is then 0xFFFF)
 };
 
-// Number of bits set in a 16-bit mask.
-constexpr unsigned count_bits(unsigned m) noexcept {
-  m = m - ((m >> 1) & 0x5555u);
-  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
-  m = (m + (m >> 4)) & 0x0F0Fu;
-  return (m + (m >> 8)) & 0x1Fu;
-}
-
 // Classifies the characters of the 16-byte block at base (16-aligned) that
 // begin at base + offset (offset < 16, a character boundary). False when
 // the block holds the terminator, a half-width katakana that begins a

@@ -87,7 +87,7 @@ const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
     sjis::Block block;
     if (!sjis::classify(base, offset, block)) break;
     if constexpr (S::measuring) {
-      sink.add(sjis::count_bits(block.starts));
+      sink.add(count_bits(block.starts));
     } else {
       u16* dst = sink.reserve(16);
       if (dst == nullptr) break;

@@ -7,10 +7,12 @@
 // one thing it checks is the terminator, which ends a sequence wherever it
 // stands: the missing bits are zero, and nothing after it is read.
 #include <cstddef>
+#include <cstdint>
 
 #include "zenkode/ascii.h"
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
+#include "zenkode/simd.h"
 
 namespace zenkode {
 namespace {
@@ -72,12 +74,13 @@ namespace {
 // Units encoded at once where the sink has room for a whole block.
 constexpr std::size_t kBlock = 16;
 
-// Encodes up to kBlock units, stopping before the terminator, into dst
+// Encodes up to `units` units, stopping before the terminator, into dst
 // (room for three bytes each) and returns how many bytes it wrote.
-inline std::size_t utf8_block(u8* dst, const u16*& in) noexcept {
+inline std::size_t utf8_block(u8* dst, const u16*& in,
+                              std::size_t units = kBlock) noexcept {
   u8* d = dst;
   const u16* p = in;
-  for (std::size_t k = 0; k < kBlock && *p != 0; ++k, ++p) {
+  for (std::size_t k = 0; k < units && *p != 0; ++k, ++p) {
     const u32 unit = *p;
     if (unit < 0x80) {
       *d++ = static_cast<u8>(unit);
@@ -127,9 +130,125 @@ inline std::size_t ucs2_block(u16* dst, const u8*& in) noexcept {
   return k;
 }
 
+#if defined(ZENKODE_SSE2)
+// The UTF-8 length of the 8 units of the aligned block at base, or 0 if
+// one of them is the terminator: 3 bytes each, less one for every unit
+// below 0x800 and one more for every unit below 0x80.
+ZENKODE_NO_ASAN inline unsigned utf8_length(const u16* base) noexcept {
+  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return 0;
+  const unsigned below_80 = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
+  if (below_80 == 0xFFFF) return 8;
+  const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
+  return 24 - (count_bits(below_80) + count_bits(below_800)) / 2;
+}
+
+// Takes aligned blocks of 8 units from in (16-aligned) on while they hold
+// no terminator and the sink has room for one.
+template <typename S>
+void ucs2_blocks(S& sink, const u16*& in) noexcept {
+  for (;; in += 8) {
+    const unsigned n = utf8_length(in);
+    if (n == 0) return;
+    if constexpr (S::measuring) {
+      sink.add(n);
+    } else {
+      u8* dst = sink.reserve(n);
+      if (dst == nullptr) return;
+      if (n == 8) {
+        // ASCII only.
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
+                         _mm_packus_epi16(v, _mm_setzero_si128()));
+      } else {
+        const u16* p = in;
+        utf8_block(dst, p, 8);
+      }
+      sink.commit(n);
+    }
+  }
+}
+
+// Counts the characters of the 16-byte block at base (16-aligned) that
+// begin at base + offset (offset < 16, a sequence boundary), where every
+// lead byte is followed by exactly its continuation bytes and every
+// continuation byte follows its lead byte: then each byte that is not a
+// continuation byte begins a character. next receives the offset in the
+// following block of its first character (0 to 2). False for a block
+// that is not so (or holds the terminator, a lead byte of four bytes or
+// more, or 0xC0 or 0xE0, which may decode to 0 and end the text).
+ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
+                                        unsigned& chars,
+                                        unsigned& next) noexcept {
+  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
+  const unsigned from = 0xFFFFu << offset & 0xFFFFu;
+  const __m128i zero = _mm_setzero_si128();
+  if (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & from) {
+    return false;
+  }
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & from;
+  if (high == 0) {
+    chars = 16 - offset;
+    next = 0;
+    return true;
+  }
+  // Bytes 0x80-0xFF as signed values less 0x80: continuation bytes are
+  // 0x00-0x3F, two-byte leads 0x40-0x5F, three-byte leads 0x60-0x6F.
+  const __m128i x = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
+  const auto above = [&](int limit) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+               _mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(limit))))) &
+           from;
+  };
+  const unsigned lead = above(0x3F);
+  const unsigned lead3 = above(0x5F);
+  const unsigned unsafe =
+      above(0x6F) |
+      (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+           _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+           _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0)))))) &
+       from);
+  if (unsafe != 0) return false;
+  const unsigned continuation = high & ~lead;
+  const unsigned expected = lead << 1 | lead3 << 2;
+  if ((expected & 0xFFFFu) != continuation) return false;
+  // Continuation bytes that the block's last lead bytes reach into the next
+  // block: base[16] is there, as base[15] is not the terminator, and
+  // base[17] then too.
+  const unsigned carried = expected >> 16;
+  if ((carried & 1) != 0 && (base[16] & 0xC0) != 0x80) return false;
+  if ((carried & 2) != 0 && (base[17] & 0xC0) != 0x80) return false;
+  chars = count_bits(~continuation & from);
+  next = (carried & 2) != 0 ? 2 : carried;
+  return true;
+}
+
+// Counts whole 16-byte blocks from in on while count_block() accepts them
+// (measuring only); returns the base of the block it stopped at.
+inline const u8* count_blocks(CountSink<u16>& sink, const u8*& in) noexcept {
+  unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
+  const u8* base = in - offset;
+  for (;; base += 16) {
+    unsigned chars = 0;
+    unsigned next = 0;
+    if (!count_block(base, offset, chars, next)) break;
+    sink.add(chars);
+    offset = next;
+  }
+  in = base + offset;
+  return base;
+}
+#endif
+
 template <typename S>
 i32 ucs2_to_utf8_text(S& sink, const u16* in) noexcept {
   for (;;) {
+#if defined(ZENKODE_SSE2)
+    if ((reinterpret_cast<std::uintptr_t>(in) & 15) == 0) ucs2_blocks(sink, in);
+#endif
     if constexpr (!S::measuring) {
       if (in[0] >= 0x80) {
         if (u8* dst = sink.reserve(3 * kBlock)) {
@@ -165,7 +284,16 @@ i32 utf8_to_ucs2_text(S& sink, const u8* in) noexcept {
   // an overlong form such as C0 80. A sequence that the terminator cuts
   // short still gives its character (a zero byte adds zero bits) and is
   // the last one.
+#if defined(ZENKODE_SSE2)
+  // Whole blocks are counted again from here on.
+  const u8* retry = in;
+#endif
   for (;;) {
+#if defined(ZENKODE_SSE2)
+    if constexpr (S::measuring) {
+      if (in >= retry) retry = count_blocks(sink, in) + 16;
+    }
+#endif
     if constexpr (!S::measuring) {
       if (in[0] >= 0x80) {
         if (u16* dst = sink.reserve(kBlock)) {
