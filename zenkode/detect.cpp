@@ -11,7 +11,20 @@
 // when the one before it held, and a 0x00 fails all of them, so a text
 // terminated at position length - 1 or later is never read past its
 // terminator.
+//
+// The scan spends nearly all its time in one situation: past the first
+// byte above 0x80 (so the UTF-7 test and the escape count have stopped)
+// and before any NUL. There only the pair tests and the odd-high flag are
+// left, and they run 16 positions at a time: SSE2 classifies every
+// position (UTF-8 triple, Shift_JIS pair, EUC pair) and a table, built at
+// compile time from the same steps, moves the skip counters and the three
+// counts on two positions per read. Everything else, and the last few
+// positions, runs through the plain steps.
+#include <cstddef>
+#include <cstring>
+
 #include "zenkode/internal.h"
+#include "zenkode/simd.h"
 #include "zenkode/tables/tables.h"
 #include "zenkode/zenkode.h"
 
@@ -49,11 +62,84 @@ constexpr bool is_sjis_pair(u8 lead, u8 trail) noexcept {
 
 constexpr bool is_euc_byte(u8 b) noexcept { return b >= 0xA1 && b <= 0xFE; }
 
-}  // namespace
+// The pair tests of one position, as three bits.
+constexpr u32 kTriple = 1;
+constexpr u32 kSjisPair = 2;
+constexpr u32 kEucPair = 4;
 
-i32 kanji_code_type(const u8* text, i32 length) noexcept {
-  if (length < 2) return KC_UNKNOWN;
+// The skip state of the pair tests: the UTF-8 skip count (0-2), the
+// Shift_JIS skip flag and the EUC skip flag, as u * 4 + s * 2 + e.
+struct PairState {
+  u32 utf8_skip;
+  bool sjis_skip;
+  bool euc_skip;
+};
 
+constexpr u32 encode(PairState st) noexcept {
+  return st.utf8_skip * 4 + (st.sjis_skip ? 2 : 0) + (st.euc_skip ? 1 : 0);
+}
+constexpr PairState decode(u32 code) noexcept {
+  return {code / 4, (code & 2) != 0, (code & 1) != 0};
+}
+
+// The pair tests of one position with its class bits; adds to the counts.
+constexpr void pair_step(PairState& st, u32 bits, i32& utf8, i32& sjis,
+                         i32& euc) noexcept {
+  if (st.utf8_skip > 0) {
+    --st.utf8_skip;
+    return;
+  }
+  if ((bits & kTriple) != 0) {
+    ++utf8;
+    st.utf8_skip = 2;
+    return;
+  }
+  if (st.sjis_skip) {
+    st.sjis_skip = false;
+    return;
+  }
+  if ((bits & kSjisPair) != 0) {
+    ++sjis;
+    st.sjis_skip = true;
+    return;
+  }
+  if (st.euc_skip) {
+    st.euc_skip = false;
+    return;
+  }
+  if ((bits & kEucPair) != 0) {
+    ++euc;
+    st.euc_skip = true;
+  }
+}
+
+// Two positions per entry: [state * 64 + bits of the first + bits of the
+// second * 8] gives the next state * 64 in bits 0-9 and what the two
+// positions add to the UTF-8, Shift_JIS and EUC counts in bits 10, 16, 22.
+struct PairTable {
+  u32 next[12 * 64];
+};
+
+constexpr PairTable make_pair_table() noexcept {
+  PairTable t{};
+  for (u32 state = 0; state < 12; ++state) {
+    for (u32 bits = 0; bits < 64; ++bits) {
+      PairState st = decode(state);
+      i32 utf8 = 0, sjis = 0, euc = 0;
+      pair_step(st, bits & 7, utf8, sjis, euc);
+      pair_step(st, bits >> 3, utf8, sjis, euc);
+      t.next[state * 64 + bits] =
+          encode(st) * 64 | static_cast<u32>(utf8) << 10 |
+          static_cast<u32>(sjis) << 16 | static_cast<u32>(euc) << 22;
+    }
+  }
+  return t;
+}
+
+inline constexpr PairTable kPairTable = make_pair_table();
+
+// Everything one scan keeps.
+struct Evidence {
   i32 line_breaks = 0;     // CR or LF code units of UCS-2 LE
   bool odd_high = false;   // a byte 0xA0-0xF7 at an odd position
   bool nul = false;        // a 0x00 byte before the last position
@@ -63,20 +149,19 @@ i32 kanji_code_type(const u8* text, i32 length) noexcept {
   bool eight_bit = false;  // a byte 0x80 or above was seen
   i32 escapes = 0;
   i32 utf8 = 0;
-  i32 utf8_skip = 0;
   i32 sjis = 0;
-  bool sjis_skip = false;
   i32 euc = 0;
-  bool euc_skip = false;
+  PairState pairs{0, false, false};
 
-  for (i32 i = 0; i + 1 < length; ++i) {
+  // The steps of position i; false when the text is binary at once.
+  bool step(const u8* text, i32 i) noexcept {
     const u8* p = text + i;
     const u8 b0 = p[0];
     const u8 b1 = p[1];
     const bool even = i % 2 == 0;
 
     // A U+0000 code unit (or two NUL bytes of any binary data).
-    if (even && b0 == 0 && b1 == 0) return KC_BINARY;
+    if (even && b0 == 0 && b1 == 0) return false;
     if (b0 == 0) nul = true;
     if (b0 > 0x80) seven_bit = false;
     if (even) {
@@ -86,7 +171,7 @@ i32 kanji_code_type(const u8* text, i32 length) noexcept {
       // areas, and the common bytes of the 8-bit encodings.
       odd_high = true;
     }
-    if (nul) continue;
+    if (nul) return true;
 
     if (seven_bit && utf7) {
       if (!in_run) {
@@ -101,53 +186,277 @@ i32 kanji_code_type(const u8* text, i32 length) noexcept {
     if (!eight_bit) {
       if (is_jis_designation(p)) {
         ++escapes;
-        continue;
+        return true;
       }
       if (b0 > 0x7F) {
         // The first 8-bit byte stands alone: it takes part in no pair.
         eight_bit = true;
-        continue;
+        return true;
       }
     }
 
-    if (utf8_skip > 0) {
-      --utf8_skip;
-      continue;
+    // Only the first of the three tests that holds counts; the others are
+    // not made, so their bytes are not read.
+    u32 bits = 0;
+    if (pairs.utf8_skip == 0 && is_utf8_triple(p)) {
+      bits = kTriple;
+    } else if (is_sjis_pair(b0, b1)) {
+      bits = kSjisPair;
+    } else if (is_euc_byte(b0) && is_euc_byte(b1)) {
+      bits = kEucPair;
     }
-    if (is_utf8_triple(p)) {
-      ++utf8;
-      utf8_skip = 2;
-      continue;
-    }
-
-    if (sjis_skip) {
-      sjis_skip = false;
-      continue;
-    }
-    if (is_sjis_pair(b0, b1)) {
-      ++sjis;
-      sjis_skip = true;
-      continue;
-    }
-
-    if (euc_skip) {
-      euc_skip = false;
-      continue;
-    }
-    if (is_euc_byte(b0) && is_euc_byte(b1)) {
-      ++euc;
-      euc_skip = true;
-    }
+    pair_step(pairs, bits, utf8, sjis, euc);
+    return true;
   }
 
-  if (line_breaks > 0 && !odd_high) return KC_UNICODE;
-  if (nul) return KC_BINARY;
-  if (escapes > 0 && !eight_bit) return KC_JIS;
-  if (utf8 > sjis && utf8 > euc) return KC_UTF8;
-  if (sjis > euc && sjis > utf8) return KC_SJIS;
-  if (euc > sjis && euc > utf8) return KC_EUC;
-  if (sjis > 0 || euc > 0 || utf8 > 0) return KC_UNKNOWN;
-  return utf7 ? KC_UTF7 : KC_ASCII;
+  i32 decide() const noexcept {
+    if (line_breaks > 0 && !odd_high) return KC_UNICODE;
+    if (nul) return KC_BINARY;
+    if (escapes > 0 && !eight_bit) return KC_JIS;
+    if (utf8 > sjis && utf8 > euc) return KC_UTF8;
+    if (sjis > euc && sjis > utf8) return KC_SJIS;
+    if (euc > sjis && euc > utf8) return KC_EUC;
+    if (sjis > 0 || euc > 0 || utf8 > 0) return KC_UNKNOWN;
+    return utf7 ? KC_UTF7 : KC_ASCII;
+  }
+};
+
+#if defined(ZENKODE_SSE2)
+// Bit i set where byte i lies in first..last.
+inline __m128i bytes_in(__m128i v, u8 first, u8 last) noexcept {
+  const __m128i above = _mm_subs_epu8(
+      _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first))),
+      _mm_set1_epi8(static_cast<char>(last - first)));
+  return _mm_cmpeq_epi8(above, _mm_setzero_si128());
+}
+
+// Classifies positions i .. i + 15 of the settled scan (past the first
+// byte above 0x80, no NUL so far) and stores, for each two positions, the
+// index of their table entries (first | second << 3) in index[0..7].
+// Reads bytes i .. i + 17, which must lie inside the text. False, with
+// nothing changed, when a NUL among bytes i .. i + 16 needs the plain
+// steps. Sets odd_high for a byte 0xA0-0xF7 at an odd position. *ascii
+// tells whether every position's first byte is below 0x80 (no pair then).
+inline bool classify(const u8* text, i32 i, u8* index, bool& odd_high,
+                     bool* ascii) noexcept {
+  const u8* p = text + i;
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b0, zero),
+                                     _mm_cmpeq_epi8(b1, zero))) != 0) {
+    return false;
+  }
+  // No NUL: no line break either.
+  *ascii = _mm_movemask_epi8(b0) == 0;
+  if (*ascii) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(index), zero);
+    return true;
+  }
+  const unsigned odd = (i % 2 == 0) ? 0xAAAAu : 0x5555u;
+  if ((static_cast<unsigned>(_mm_movemask_epi8(bytes_in(b0, 0xA0, 0xF7))) &
+       odd) != 0) {
+    odd_high = true;
+  }
+
+  const __m128i cont = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i follow = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i triple = _mm_and_si128(
+      bytes_in(b0, 0xC0, 0xFF),
+      _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b1, cont), follow),
+                    _mm_cmpeq_epi8(_mm_and_si128(b2, cont), follow)));
+  const __m128i sjis = _mm_and_si128(
+      _mm_or_si128(bytes_in(b0, 0x81, 0x9F), bytes_in(b0, 0xE0, 0xFC)),
+      _mm_or_si128(bytes_in(b1, 0x40, 0x7E), bytes_in(b1, 0x80, 0xFC)));
+  const __m128i euc =
+      _mm_and_si128(bytes_in(b0, 0xA1, 0xFE), bytes_in(b1, 0xA1, 0xFE));
+  const __m128i bits = _mm_or_si128(
+      _mm_and_si128(triple, _mm_set1_epi8(kTriple)),
+      _mm_or_si128(_mm_and_si128(sjis, _mm_set1_epi8(kSjisPair)),
+                   _mm_and_si128(euc, _mm_set1_epi8(kEucPair))));
+  // Two positions per 16-bit lane: first | second << 3.
+  const __m128i pair_bits = _mm_or_si128(
+      _mm_and_si128(bits, _mm_set1_epi16(7)),
+      _mm_and_si128(_mm_srli_epi16(bits, 5), _mm_set1_epi16(0x38)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(index),
+                   _mm_packus_epi16(pair_bits, zero));
+  return true;
+}
+
+// Moves the skip state (as state * 64) over the eight entries of one block
+// and adds what they count.
+inline u32 walk(u32 state, const u8* index, Evidence& ev) noexcept {
+  u32 added = 0;
+  for (int k = 0; k < 8; ++k) {
+    const u32 entry = kPairTable.next[state + index[k]];
+    state = entry & 0x3FF;
+    added += entry >> 10;
+  }
+  ev.utf8 += static_cast<i32>(added & 0x3F);
+  ev.sjis += static_cast<i32>((added >> 6) & 0x3F);
+  ev.euc += static_cast<i32>((added >> 12) & 0x3F);
+  return state;
+}
+
+// Positions i .. i + 15 of the settled scan; false, with nothing changed,
+// where classify() refuses.
+inline bool settled_block(Evidence& ev, const u8* text, i32 i) noexcept {
+  alignas(16) u8 index[16];
+  bool ascii = false;
+  if (!classify(text, i, index, ev.odd_high, &ascii)) return false;
+  // Sixteen positions without a pair leave no skip pending.
+  ev.pairs = ascii ? PairState{0, false, false}
+                   : decode(walk(encode(ev.pairs) * 64, index, ev) / 64);
+  return true;
+}
+
+// Positions i .. i + 15 before the first byte above 0x7F (no NUL so far):
+// skips the positions that change nothing, those whose first byte is
+// 0x01-0x7F, not ESC and (while the UTF-7 test runs outside a run) not
+// '+', and whose second byte is no NUL. Reads bytes i .. i + 16, which
+// must lie inside the text; returns the number of positions skipped.
+inline i32 seven_bit_block(const Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  __m128i stop = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_setzero_si128()),
+                   _mm_cmpeq_epi8(b1, _mm_setzero_si128())),
+      _mm_or_si128(_mm_cmplt_epi8(b0, _mm_setzero_si128()),
+                   _mm_cmpeq_epi8(b0, _mm_set1_epi8(kEsc))));
+  if (ev.seven_bit && ev.utf7) {
+    if (ev.in_run) return 0;
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(b0, _mm_set1_epi8('+')));
+  }
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+  if (mask == 0) return 16;
+  i32 n = 0;
+  while ((mask >> n & 1u) == 0) ++n;
+  return n;
+}
+
+// The settled scan of positions first .. last - 1, a multiple of 16 apart,
+// with bytes up to last + 1 inside the text and no NUL among them. Each
+// block's table reads wait for the block before, so the range is cut at
+// positions where the skip state is known to be clear, and kChains parts
+// are walked side by side. Two positions in a row whose first byte is
+// below 0x80 clear it: such a byte is no UTF-8 continuation byte, so no
+// UTF-8 skip is pending at it, and each clears one of the other two flags.
+// Without such cuts the range goes in one part.
+constexpr int kChains = 4;  // the walk below is written out for four
+
+inline void settled_range(Evidence& ev, const u8* text, i32 first,
+                          i32 last) noexcept {
+  i32 start[kChains + 1];
+  start[0] = first;
+  start[kChains] = last;
+  const i32 part = (last - first) / kChains / 16 * 16;
+  bool cut = part >= 64;
+  for (int k = 1; k < kChains && cut; ++k) {
+    // A cut at a block boundary: the state there is clear if the two
+    // positions before it start with bytes below 0x80.
+    i32 j = first + part * k;
+    while (j < last && !(text[j - 1] < 0x80 && text[j - 2] < 0x80)) j += 16;
+    cut = j < start[k - 1] + part * 2 && j < last;
+    start[k] = j;
+  }
+  if (!cut) {
+    for (i32 i = first; i < last; i += 16) settled_block(ev, text, i);
+    return;
+  }
+
+  u32 state[kChains] = {encode(ev.pairs) * 64, 0, 0, 0};
+  i32 at[kChains];
+  for (int k = 0; k < kChains; ++k) at[k] = start[k];
+  alignas(16) u8 index[kChains][16];
+  for (;;) {
+    bool all = true;
+    for (int k = 0; k < kChains; ++k) all = all && at[k] < start[k + 1];
+    if (!all) break;
+    bool ascii = true;
+    for (int k = 0; k < kChains; ++k) {
+      bool block_ascii = false;
+      classify(text, at[k], index[k], ev.odd_high, &block_ascii);
+      ascii = ascii && block_ascii;
+      at[k] += 16;
+    }
+    if (ascii) {
+      for (int k = 0; k < kChains; ++k) state[k] = 0;
+      continue;
+    }
+    // The four walks interleaved, each state kept in a register.
+    u32 s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
+    u32 added = 0;
+    for (int j = 0; j < 8; ++j) {
+      const u32 e0 = kPairTable.next[s0 + index[0][j]];
+      const u32 e1 = kPairTable.next[s1 + index[1][j]];
+      const u32 e2 = kPairTable.next[s2 + index[2][j]];
+      const u32 e3 = kPairTable.next[s3 + index[3][j]];
+      s0 = e0 & 0x3FF;
+      s1 = e1 & 0x3FF;
+      s2 = e2 & 0x3FF;
+      s3 = e3 & 0x3FF;
+      added += (e0 >> 10) + (e1 >> 10) + (e2 >> 10) + (e3 >> 10);
+    }
+    state[0] = s0;
+    state[1] = s1;
+    state[2] = s2;
+    state[3] = s3;
+    // At most 32 per count: the 6-bit fields do not overflow.
+    ev.utf8 += static_cast<i32>(added & 0x3F);
+    ev.sjis += static_cast<i32>((added >> 6) & 0x3F);
+    ev.euc += static_cast<i32>((added >> 12) & 0x3F);
+  }
+  // What is left of each part, in order; the state at each cut is clear.
+  for (int k = 0; k < kChains; ++k) {
+    for (; at[k] < start[k + 1]; at[k] += 16) {
+      bool ascii = false;
+      classify(text, at[k], index[k], ev.odd_high, &ascii);
+      state[k] = ascii ? 0 : walk(state[k], index[k], ev);
+    }
+  }
+  ev.pairs = decode(state[kChains - 1] / 64);
+}
+#endif
+
+}  // namespace
+
+i32 kanji_code_type(const u8* text, i32 length) noexcept {
+  if (length < 2) return KC_UNKNOWN;
+  Evidence ev;
+  i32 i = 0;
+  for (;;) {
+#if defined(ZENKODE_SSE2)
+    if (!ev.nul) {
+      if (!ev.eight_bit) {
+        while (i + 17 <= length) {
+          const i32 n = seven_bit_block(ev, text, i);
+          i += n;
+          if (n < 16) break;
+        }
+      } else if (!ev.seven_bit) {
+        // Blocks need bytes up to position + 17, and no NUL before the
+        // last of them.
+        const i32 end = length >= 18 ? length - 17 : 0;
+        if (end > i + 256) {
+          const void* nul = std::memchr(text + i, 0,
+                                        static_cast<std::size_t>(end + 17 - i));
+          if (nul == nullptr) {
+            const i32 last = i + (end - i) / 16 * 16;
+            settled_range(ev, text, i, last);
+            i = last;
+          }
+        }
+        while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
+      }
+    }
+#endif
+    if (i + 1 >= length) break;
+    if (!ev.step(text, i)) return KC_BINARY;
+    ++i;
+  }
+  return ev.decide();
 }
 
 }  // namespace zenkode
