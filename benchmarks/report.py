@@ -106,10 +106,13 @@ def markdown(results):
     if sweep:
         out.append("Two passes on the first bytes of `ja`, MB/s by input size:\n")
         sizes = sorted({size for s in sweep.values() for size in s})
-        out.append("| conversion | " + " | ".join(size_label(n) for n in sizes) + " |")
-        out.append("|---|" + "---:|" * len(sizes))
+        out.append("| conversion | ns per call, %s | " % size_label(sizes[0]) +
+                   " | ".join(size_label(n) for n in sizes) + " |")
+        out.append("|---|---:|" + "---:|" * len(sizes))
         for conv, s in sweep.items():
-            out.append("| %s | " % conv + " | ".join(fmt(s.get(n)) for n in sizes) + " |")
+            call = "%.0f" % (sizes[0] * 1e3 / s[sizes[0]]) if sizes[0] in s else "–"
+            out.append("| %s | %s | " % (conv, call) +
+                       " | ".join(fmt(s.get(n)) for n in sizes) + " |")
     return "\n".join(out) + "\n"
 
 
@@ -197,8 +200,14 @@ def plot(results, path):
         ax.set_xlabel("MB/s of input (log scale)")
         ax.set_title("%s corpus" % corpus)
         ax.grid(axis="x", which="both", alpha=0.3)
-    axes[1].legend(loc="lower right", fontsize=8)
-    fig.tight_layout()
+    handles, labels = axes[0].get_legend_handles_labels()
+    more = axes[1].get_legend_handles_labels()
+    for h, l in zip(*more):
+        if l not in labels:
+            handles.append(h)
+            labels.append(l)
+    fig.legend(handles, labels, loc="lower center", ncol=4, fontsize=8)
+    fig.tight_layout(rect=(0, 0.05, 1, 1))
     save(fig, path)
 
 
