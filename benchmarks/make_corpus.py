@@ -3,19 +3,20 @@
 reads, generated from a seed (nothing is downloaded).
 
   ja   Japanese prose: hiragana-heavy sentences with kanji words, katakana,
-       punctuation, some ASCII digits and Latin words, line breaks; about 63%
+       punctuation, some ASCII digits and Latin words, line breaks; about 62%
        of the characters are not ASCII.
   mix  HTML-like pages: mostly ASCII markup and English, about 5% Japanese.
 
 Each corpus is written as <name>.sjis (Shift_JIS, JIS X 0213), .euc (EUC-JP,
 JIS X 0213), .jis (ISO-2022-JP: ESC $ B for JIS X 0208, ESC $ ( O / P for
-the JIS X 0213 additions, ESC ( I for half-width katakana), .utf8, .utf7 and
+the JIS X 0213 additions, ESC ( I for half-width katakana), .utf8, .utf7,
 .ucs2 (UCS-2 little endian) and .cp932 (Windows Shift_JIS, for the
 remapping converter), none with a terminator.
 
 The full corpora hold, sparsely, characters that not every converter maps
 the same way: half-width katakana (the library widens them when it reads
-Shift_JIS), JIS X 0213 kanji of plane 1 and plane 2 (ICU has no JIS X 0213).
+Shift_JIS), JIS X 0213 kanji of plane 1 and plane 2 (ICU has no JIS X 0213),
+and in the .cp932 file in their place kanji of the IBM extensions.
 The "-common" corpora come from the same generator without them, so every
 competitor must produce exactly the library's output on them; the benchmark
 compares outputs on those before it times anything.
