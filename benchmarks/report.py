@@ -24,11 +24,12 @@ DETECTION_TARGET = 3.0
 
 
 def load(path):
-    """{benchmark name: MB/s}, the median over repetitions."""
+    """{benchmark name: MB/s}, the median over repetitions, in the order the
+    benchmarks were registered (repetitions may run interleaved)."""
     with open(path) as f:
         data = json.load(f)
     medians, runs = {}, collections.defaultdict(list)
-    for b in data["benchmarks"]:
+    for b in sorted(data["benchmarks"], key=lambda b: b.get("family_index", 0)):
         if b.get("error_occurred"):
             continue
         name = b.get("run_name", b["name"])
@@ -42,7 +43,10 @@ def load(path):
             runs[name].append(rate / 1e6)
     for name, rates in runs.items():
         medians.setdefault(name, statistics.median(rates))
-    return medians, data.get("context", {})
+    order = {}
+    for b in data["benchmarks"]:
+        order.setdefault(b.get("run_name", b["name"]), b.get("family_index", 0))
+    return dict(sorted(medians.items(), key=lambda item: order[item[0]]))
 
 
 def rows(results, corpus):
@@ -78,6 +82,8 @@ def ratio(a, b, target):
 def markdown(results):
     out = []
     for corpus in CORPORA:
+        if not rows(results, corpus):
+            continue
         two_pass_target, convert_target = TARGET[corpus]
         out.append("`%s`, MB/s of input; ratios to the fastest competitor, bold where "
                    "they reach the bar (2-pass %g×, convert %g×, detection %g×):\n"
@@ -246,7 +252,7 @@ def main():
 
     results = {}
     for path in args.json:
-        results.update(load(path)[0])
+        results.update(load(path))
     text = markdown(results)
     if args.markdown:
         with open(args.markdown, "w") as f:

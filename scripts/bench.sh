@@ -9,18 +9,21 @@
 #   <build>/bench/checks.txt     the output comparisons made before timing
 #
 # Usage: scripts/bench.sh [quick]   (quick: 1 MB corpora, short runs)
-# Environment: BENCH_BUILD_DIR (build-bench), BENCH_MB (8), BENCH_REPS (3),
-# BENCH_MIN_TIME (0.3 seconds of CPU time per repetition), BENCH_FILTER (a
+# Environment: BENCH_BUILD_DIR (build-bench), BENCH_MB (8), BENCH_REPS (5),
+# BENCH_MIN_TIME (0.2 seconds of CPU time per repetition), BENCH_FILTER (a
 # regular expression over the benchmark names, default all). The size sweep
-# runs at most 2 repetitions, of a third of that time each.
+# runs at most 2 repetitions, of a third of that time each. Repetitions of
+# different benchmarks are interleaved at random, so that a change in the
+# machine's load during the run falls on the library and its competitors
+# alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build=${BENCH_BUILD_DIR:-build-bench}
 mb=${BENCH_MB:-8}
-reps=${BENCH_REPS:-3}
-min_time=${BENCH_MIN_TIME:-0.3}
+reps=${BENCH_REPS:-5}
+min_time=${BENCH_MIN_TIME:-0.2}
 if [ "${1:-}" = quick ]; then
   mb=1 reps=1 min_time=0.05
 fi
@@ -34,6 +37,7 @@ cmake --build "$build" -j2 --target convert_bench bench_corpus
 run() {  # run <json> <filter> <repetitions> <seconds>
   timeout 3600 "$build/bin/convert_bench" \
     --benchmark_filter="$2" --benchmark_repetitions="$3" \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_min_time="$4" \
     --benchmark_out="$out/$1" --benchmark_out_format=json
 }
