@@ -11,6 +11,7 @@
 #include "zenkode/sjis_flat.h"
 #include "zenkode/sjis_text.h"
 #include "zenkode/tables/tables.h"
+#include "zenkode/ucs2_text.h"
 
 namespace zenkode {
 namespace {
@@ -184,13 +185,30 @@ i32 sjis_to_ucs2_text(S& sink, const u8* in) noexcept {
   return sink.finish();
 }
 
-// Converts up to kBlock units, stopping before the terminator, into dst
-// (room for two bytes each) and returns how many bytes it wrote.
-inline std::size_t ucs2_block(u8* dst, const u16*& in) noexcept {
-  u8* d = dst;
-  const u16* p = in;
-  for (std::size_t k = 0; k < kBlock && *p != 0; ++k, ++p) {
-    const u32 code = sjis::ucs2_to_bytes.code[*p];
+// UCS-2 to Shift_JIS for ucs2_to_bytes().
+struct SjisCodec {
+  static constexpr std::size_t kMaxBytes = 2;
+
+  // Both bytes of each code are stored and a single-byte code moves on by
+  // one, so the next code overwrites the second; the last code is stored
+  // exactly.
+  template <bool kWhole = false>
+  static std::size_t encode(u8* dst, const u16*& in, std::size_t units) noexcept {
+    std::size_t n = units;
+    if constexpr (!kWhole) {
+      n = 0;
+      while (n < units && in[n] != 0) ++n;
+    }
+    if (n == 0) return 0;
+    u8* d = dst;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const u32 code = sjis::ucs2_to_bytes.code[in[i]];
+      const u32 two = code >> 8 != 0;
+      d[0] = static_cast<u8>(code >> (8 * two));
+      d[1] = static_cast<u8>(code);
+      d += 1 + two;
+    }
+    const u32 code = sjis::ucs2_to_bytes.code[in[n - 1]];
     if (code >= 0x100) {
       d[0] = static_cast<u8>(code >> 8);
       d[1] = static_cast<u8>(code);
@@ -198,89 +216,23 @@ inline std::size_t ucs2_block(u8* dst, const u16*& in) noexcept {
     } else {
       *d++ = static_cast<u8>(code);
     }
+    in += n;
+    return static_cast<std::size_t>(d - dst);
   }
-  in = p;
-  return static_cast<std::size_t>(d - dst);
-}
 
-#if defined(ZENKODE_SSE2)
-// Takes aligned blocks of 8 units from in (16-aligned) on while they hold
-// no terminator and the sink has room for one.
-template <typename S>
-void ucs2_blocks(S& sink, const u16*& in) noexcept {
-  for (;; in += 8) {
-    const unsigned kind = ascii::classify_units(in);
-    if (kind == 0) return;
-    if constexpr (S::measuring) {
-      std::size_t n = 8;
-      if (kind == 2) {
-        for (unsigned i = 0; i < 8; ++i) n += sjis::ucs2_double.of(in[i]);
-      }
-      sink.add(n);
-    } else {
-      u8* dst = sink.reserve(16);
-      if (dst == nullptr) return;
-      if (kind == 1) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
-                         _mm_packus_epi16(v, _mm_setzero_si128()));
-        sink.commit(8);
-        continue;
-      }
-      // Both bytes of each code are stored; a single-byte code moves on by
-      // one, so the next code overwrites the second. The last code of the
-      // block is stored exactly.
-      u8* d = dst;
-      for (unsigned i = 0; i < 7; ++i) {
-        const u32 code = sjis::ucs2_to_bytes.code[in[i]];
-        const u32 two = code >> 8 != 0;
-        d[0] = static_cast<u8>(code >> (8 * two));
-        d[1] = static_cast<u8>(code);
-        d += 1 + two;
-      }
-      const u32 code = sjis::ucs2_to_bytes.code[in[7]];
-      if (code >= 0x100) {
-        d[0] = static_cast<u8>(code >> 8);
-        d[1] = static_cast<u8>(code);
-        d += 2;
-      } else {
-        *d++ = static_cast<u8>(code);
-      }
-      sink.commit(static_cast<std::size_t>(d - dst));
-    }
+  // Two bytes for a double-byte code, one for a single byte, '?' for a
+  // unit without a code.
+  template <typename S>
+  static bool put(S& sink, u32 unit) noexcept {
+    return put_sjis(sink, sjis::ucs2_to_bytes.code[unit]);
   }
-}
-#endif
 
-template <typename S>
-i32 ucs2_to_sjis_text(S& sink, const u16* in) noexcept {
-  for (;;) {
-#if defined(ZENKODE_SSE2)
-    if ((reinterpret_cast<std::uintptr_t>(in) & 15) == 0) ucs2_blocks(sink, in);
-#endif
-    if constexpr (!S::measuring) {
-      if (in[0] >= 0x80) {
-        if (u8* dst = sink.reserve(2 * kBlock)) {
-          sink.commit(ucs2_block(dst, in));
-          continue;
-        }
-      }
-    }
-    const u32 unit = *in;
-    if (unit < 0x80) {
-      if (unit == 0) break;
-      const std::size_t n = ascii::run(in);
-      if (!sink.put_run(in, n)) break;
-      in += n;
-    } else {
-      // Two bytes for a double-byte code, one for a single byte, '?' for a
-      // unit without a code.
-      if (!put_sjis(sink, sjis::ucs2_to_bytes.code[unit])) break;
-      ++in;
-    }
+  static unsigned length(const u16* in) noexcept {
+    unsigned n = 8;
+    for (unsigned i = 0; i < 8; ++i) n += sjis::ucs2_double.of(in[i]);
+    return n;
   }
-  return sink.finish();
-}
+};
 
 }  // namespace
 
@@ -291,7 +243,7 @@ i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
 
 i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
   return with_sink(out, size,
-                   [&](auto& sink) { return ucs2_to_sjis_text(sink, in); });
+                   [&](auto& sink) { return ucs2_to_bytes<SjisCodec>(sink, in); });
 }
 
 }  // namespace zenkode

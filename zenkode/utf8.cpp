@@ -13,6 +13,7 @@
 #include "zenkode/internal.h"
 #include "zenkode/sink.h"
 #include "zenkode/simd.h"
+#include "zenkode/ucs2_text.h"
 
 namespace zenkode {
 namespace {
@@ -74,31 +75,6 @@ namespace {
 // Units encoded at once where the sink has room for a whole block.
 constexpr std::size_t kBlock = 16;
 
-// Encodes up to `units` units, stopping before the terminator, into dst
-// (room for three bytes each) and returns how many bytes it wrote.
-inline std::size_t utf8_block(u8* dst, const u16*& in,
-                              std::size_t units = kBlock) noexcept {
-  u8* d = dst;
-  const u16* p = in;
-  for (std::size_t k = 0; k < units && *p != 0; ++k, ++p) {
-    const u32 unit = *p;
-    if (unit < 0x80) {
-      *d++ = static_cast<u8>(unit);
-    } else if (unit < 0x800) {
-      d[0] = static_cast<u8>(0xC0 | unit >> 6);
-      d[1] = static_cast<u8>(0x80 | (unit & 0x3F));
-      d += 2;
-    } else {
-      d[0] = static_cast<u8>(0xE0 | unit >> 12);
-      d[1] = static_cast<u8>(0x80 | (unit >> 6 & 0x3F));
-      d[2] = static_cast<u8>(0x80 | (unit & 0x3F));
-      d += 3;
-    }
-  }
-  in = p;
-  return static_cast<std::size_t>(d - dst);
-}
-
 // Decodes up to kBlock ASCII characters and sequences of two or three bytes
 // that the terminator does not cut and that do not decode to 0 into dst and
 // returns how many units it wrote; it stops early before anything else.
@@ -131,47 +107,6 @@ inline std::size_t ucs2_block(u16* dst, const u8*& in) noexcept {
 }
 
 #if defined(ZENKODE_SSE2)
-// The UTF-8 length of the 8 units of the aligned block at base, or 0 if
-// one of them is the terminator: 3 bytes each, less one for every unit
-// below 0x800 and one more for every unit below 0x80.
-ZENKODE_NO_ASAN inline unsigned utf8_length(const u16* base) noexcept {
-  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
-  const __m128i zero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return 0;
-  const unsigned below_80 = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
-  if (below_80 == 0xFFFF) return 8;
-  const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
-  return 24 - (count_bits(below_80) + count_bits(below_800)) / 2;
-}
-
-// Takes aligned blocks of 8 units from in (16-aligned) on while they hold
-// no terminator and the sink has room for one.
-template <typename S>
-void ucs2_blocks(S& sink, const u16*& in) noexcept {
-  for (;; in += 8) {
-    const unsigned n = utf8_length(in);
-    if (n == 0) return;
-    if constexpr (S::measuring) {
-      sink.add(n);
-    } else {
-      u8* dst = sink.reserve(n);
-      if (dst == nullptr) return;
-      if (n == 8) {
-        // ASCII only.
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
-                         _mm_packus_epi16(v, _mm_setzero_si128()));
-      } else {
-        const u16* p = in;
-        utf8_block(dst, p, 8);
-      }
-      sink.commit(n);
-    }
-  }
-}
-
 // Counts the characters of the 16-byte block at base (16-aligned) that
 // begin at base + offset (offset < 16, a sequence boundary), where every
 // lead byte is followed by exactly its continuation bytes and every
@@ -243,40 +178,58 @@ inline const u8* count_blocks(CountSink<u16>& sink, const u8*& in) noexcept {
 }
 #endif
 
-template <typename S>
-i32 ucs2_to_utf8_text(S& sink, const u16* in) noexcept {
-  for (;;) {
-#if defined(ZENKODE_SSE2)
-    if ((reinterpret_cast<std::uintptr_t>(in) & 15) == 0) ucs2_blocks(sink, in);
-#endif
-    if constexpr (!S::measuring) {
-      if (in[0] >= 0x80) {
-        if (u8* dst = sink.reserve(3 * kBlock)) {
-          sink.commit(utf8_block(dst, in));
-          continue;
-        }
+// UCS-2 to UTF-8 for ucs2_to_bytes().
+struct Utf8Codec {
+  static constexpr std::size_t kMaxBytes = 3;
+
+  template <bool kWhole = false>
+  static std::size_t encode(u8* dst, const u16*& in, std::size_t units) noexcept {
+    u8* d = dst;
+    const u16* p = in;
+    for (std::size_t k = 0; k < units && (kWhole || *p != 0); ++k, ++p) {
+      const u32 unit = *p;
+      if (unit < 0x80) {
+        *d++ = static_cast<u8>(unit);
+      } else if (unit < 0x800) {
+        d[0] = static_cast<u8>(0xC0 | unit >> 6);
+        d[1] = static_cast<u8>(0x80 | (unit & 0x3F));
+        d += 2;
+      } else {
+        d[0] = static_cast<u8>(0xE0 | unit >> 12);
+        d[1] = static_cast<u8>(0x80 | (unit >> 6 & 0x3F));
+        d[2] = static_cast<u8>(0x80 | (unit & 0x3F));
+        d += 3;
       }
     }
-    const u32 unit = *in;
-    if (unit < 0x80) {
-      if (unit == 0) break;
-      const std::size_t n = ascii::run(in);
-      if (!sink.put_run(in, n)) break;
-      in += n;
-      continue;
-    }
-    const bool ok =
-        unit < 0x800
-            ? sink.put(static_cast<u8>(0xC0 | unit >> 6),
-                       static_cast<u8>(0x80 | (unit & 0x3F)))
-            : sink.put({static_cast<u8>(0xE0 | unit >> 12),
-                        static_cast<u8>(0x80 | (unit >> 6 & 0x3F)),
-                        static_cast<u8>(0x80 | (unit & 0x3F))});
-    if (!ok) break;
-    ++in;
+    in = p;
+    return static_cast<std::size_t>(d - dst);
   }
-  return sink.finish();
-}
+
+  template <typename S>
+  static bool put(S& sink, u32 unit) noexcept {
+    if (unit < 0x800) {
+      return sink.put(static_cast<u8>(0xC0 | unit >> 6),
+                      static_cast<u8>(0x80 | (unit & 0x3F)));
+    }
+    return sink.put({static_cast<u8>(0xE0 | unit >> 12),
+                     static_cast<u8>(0x80 | (unit >> 6 & 0x3F)),
+                     static_cast<u8>(0x80 | (unit & 0x3F))});
+  }
+
+#if defined(ZENKODE_SSE2)
+  // 3 bytes a unit, less one for every unit below 0x800 and one more for
+  // every unit below 0x80.
+  static unsigned length(const u16* in) noexcept {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned below_80 = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
+    const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
+    return 24 - (count_bits(below_80) + count_bits(below_800)) / 2;
+  }
+#endif
+};
 
 template <typename S>
 i32 utf8_to_ucs2_text(S& sink, const u8* in) noexcept {
@@ -339,7 +292,7 @@ i32 utf8_to_ucs2_text(S& sink, const u8* in) noexcept {
 
 i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept {
   return with_sink(out, size,
-                   [&](auto& sink) { return ucs2_to_utf8_text(sink, in); });
+                   [&](auto& sink) { return ucs2_to_bytes<Utf8Codec>(sink, in); });
 }
 
 i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {

@@ -1,0 +1,91 @@
+// The loop of the converters from UCS-2 text to bytes (UnicodeToSjis,
+// UnicodeToUTF8), once for every sink. A codec gives the encoding:
+//
+//   kMaxBytes               the most bytes that one unit takes;
+//   encode(dst, in, units)  writes up to `units` units, stopping before the
+//                           terminator, into dst (room for kMaxBytes each),
+//                           moves in past them and returns the bytes written;
+//                           encode<true> where all `units` units are there;
+//   put(sink, unit)         emits one unit of 0x80 or above as one piece;
+//   length(in)              the bytes that the 8 units at in take (none of
+//                           them the terminator; used with SSE2 only).
+//
+// The steps, the first that applies: aligned blocks of 8 units without the
+// terminator (SSE2: an ASCII block with one narrowing store, any other
+// counted by length() or written by encode()); where the sink has room,
+// encode() over a block of units; a run of ASCII, whole; one unit.
+#ifndef ZENKODE_UCS2_TEXT_H
+#define ZENKODE_UCS2_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zenkode/ascii.h"
+#include "zenkode/internal.h"
+#include "zenkode/simd.h"
+#include "zenkode/sink.h"
+
+namespace zenkode {
+
+#if defined(ZENKODE_SSE2)
+// Takes aligned blocks of 8 units from in (16-aligned) on while they hold
+// no terminator and the sink has room for one.
+template <typename Codec, typename S>
+void ucs2_blocks(S& sink, const u16*& in) noexcept {
+  for (;; in += 8) {
+    const unsigned kind = ascii::classify_units(in);
+    if (kind == 0) return;
+    if constexpr (S::measuring) {
+      sink.add(kind == 1 ? 8 : Codec::length(in));
+    } else if (kind == 1) {
+      u8* dst = sink.reserve(8);
+      if (dst == nullptr) return;
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
+                       _mm_packus_epi16(v, _mm_setzero_si128()));
+      sink.commit(8);
+    } else {
+      u8* dst = sink.reserve(8 * Codec::kMaxBytes);
+      if (dst == nullptr) return;
+      const u16* p = in;
+      sink.commit(Codec::template encode<true>(dst, p, 8));
+    }
+  }
+}
+#endif
+
+template <typename Codec, typename S>
+i32 ucs2_to_bytes(S& sink, const u16* in) noexcept {
+  // Units encoded at once where the sink has room for them all.
+  constexpr std::size_t kBlock = 16;
+  for (;;) {
+#if defined(ZENKODE_SSE2)
+    if ((reinterpret_cast<std::uintptr_t>(in) & 15) == 0) {
+      ucs2_blocks<Codec>(sink, in);
+    }
+#endif
+    if constexpr (!S::measuring) {
+      if (in[0] >= 0x80) {
+        if (u8* dst = sink.reserve(Codec::kMaxBytes * kBlock)) {
+          sink.commit(Codec::encode(dst, in, kBlock));
+          continue;
+        }
+      }
+    }
+    const u32 unit = *in;
+    if (unit < 0x80) {
+      if (unit == 0) break;
+      const std::size_t n = ascii::run(in);
+      if (!sink.put_run(in, n)) break;
+      in += n;
+    } else {
+      if (!Codec::put(sink, unit)) break;
+      ++in;
+    }
+  }
+  return sink.finish();
+}
+
+}  // namespace zenkode
+
+#endif  // ZENKODE_UCS2_TEXT_H
