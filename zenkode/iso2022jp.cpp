@@ -159,29 +159,56 @@ enum class State : u8 {
   jisx0212,
 };
 
-struct Sequence {
-  char after_esc[4];  // the bytes that follow ESC
-  State state;
-};
-
-// In the order they are tried; "$ (" ones first, before "$ @" and "$ B".
-constexpr Sequence kSequences[] = {
-    {"$(O", State::plane1}, {"$(P", State::plane2}, {"$(D", State::jisx0212},
-    {"$@", State::jisx0208}, {"$B", State::jisx0208}, {"(B", State::ascii},
-    {"(J", State::roman},    {"(I", State::katakana},
-};
-
-// Matches the bytes after an ESC against the designations. Each byte is
-// read only while the ones before it matched; since no sequence contains
-// 0x00, a terminator ends the comparison and nothing past it is read.
-// Returns the number of bytes after ESC that the match took, 0 for none.
-i32 match_designation(const u8* p, State* state) {
-  for (const Sequence& s : kSequences) {
-    i32 n = 0;
-    while (s.after_esc[n] != 0 && p[n] == static_cast<u8>(s.after_esc[n])) ++n;
-    if (s.after_esc[n] == 0) {
-      *state = s.state;
-      return n;
+// Matches the bytes after an ESC against the designations:
+//
+//   ESC $ ( O   JIS X 0213 plane 1      ESC $ @     JIS X 0208
+//   ESC $ ( P   JIS X 0213 plane 2      ESC $ B     JIS X 0208
+//   ESC $ ( D   JIS X 0212              ESC ( B     ASCII
+//                                       ESC ( J     JIS X 0201 Roman
+//                                       ESC ( I     JIS X 0201 katakana
+//
+// Each byte is read only while the ones before it matched; since no
+// sequence contains 0x00, a terminator ends the comparison and nothing past
+// it is read. Returns the number of bytes after ESC that the match took, 0
+// for none.
+inline i32 match_designation(const u8* p, State* state) noexcept {
+  if (p[0] == '$') {
+    switch (p[1]) {
+      case '(':
+        switch (p[2]) {
+          case 'O':
+            *state = State::plane1;
+            return 3;
+          case 'P':
+            *state = State::plane2;
+            return 3;
+          case 'D':
+            *state = State::jisx0212;
+            return 3;
+          default:
+            return 0;
+        }
+      case '@':
+      case 'B':
+        *state = State::jisx0208;
+        return 2;
+      default:
+        return 0;
+    }
+  }
+  if (p[0] == '(') {
+    switch (p[1]) {
+      case 'B':
+        *state = State::ascii;
+        return 2;
+      case 'J':
+        *state = State::roman;
+        return 2;
+      case 'I':
+        *state = State::katakana;
+        return 2;
+      default:
+        return 0;
     }
   }
   return 0;
@@ -296,6 +323,14 @@ i32 iso2022jp_to_sjis_with(S& sink, const u8* p) noexcept {
       }
     } else if (state == State::jisx0208 || state == State::plane1) {
       p = put_pairs(sink, p);
+      // The rest of the pairs one at a time, while both bytes are 0x21-0x7E.
+      while (p[0] - 0x21u < 0x5Eu && p[1] - 0x21u < 0x5Eu) {
+        const u16 code = jis::plane1_to_sjis(p[0], p[1]);
+        if (!sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code))) {
+          return sink.finish();
+        }
+        p += 2;
+      }
     }
 
     const u8 b = *p++;
