@@ -311,28 +311,54 @@ inline bool settled_block(Evidence& ev, const u8* text, i32 i) noexcept {
   return true;
 }
 
-// Positions i .. i + 15 before the first byte above 0x7F (no NUL so far):
-// skips the positions that change nothing, those whose first byte is
-// 0x01-0x7F, not ESC and (while the UTF-7 test runs outside a run) not
-// '+', and whose second byte is no NUL. Reads bytes i .. i + 16, which
-// must lie inside the text; returns the number of positions skipped.
-inline i32 seven_bit_block(const Evidence& ev, const u8* text, i32 i) noexcept {
+inline int ones(unsigned mask) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_popcount(mask);
+#else
+  int n = 0;
+  for (; mask != 0; mask &= mask - 1) ++n;
+  return n;
+#endif
+}
+
+// Positions i .. i + 15 before the first byte above 0x7F (no NUL so far).
+// There a position does nothing but count a JIS designation, unless its
+// first byte is NUL or above 0x7F, its second byte is NUL, or (while the
+// UTF-7 test runs outside a run) it is '+'; the block stops before the
+// first such position, and inside a UTF-7 run it takes none. Reads bytes
+// i .. i + 18, which must lie inside the text; returns the number of
+// positions done.
+inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
+  if (ev.seven_bit && ev.utf7 && ev.in_run) return 0;
   const u8* p = text + i;
   const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  __m128i stop = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_setzero_si128()),
-                   _mm_cmpeq_epi8(b1, _mm_setzero_si128())),
-      _mm_or_si128(_mm_cmplt_epi8(b0, _mm_setzero_si128()),
-                   _mm_cmpeq_epi8(b0, _mm_set1_epi8(kEsc))));
+  const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+  const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b0, b1), zero),
+                              _mm_cmplt_epi8(b0, zero));
   if (ev.seven_bit && ev.utf7) {
-    if (ev.in_run) return 0;
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(b0, _mm_set1_epi8('+')));
   }
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-  if (mask == 0) return 16;
-  i32 n = 0;
-  while ((mask >> n & 1u) == 0) ++n;
+  const auto eq = [](__m128i v, char c) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+  };
+  // ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P.
+  const __m128i designation = _mm_and_si128(
+      _mm_and_si128(eq(b0, kEsc), eq(b1, '$')),
+      _mm_or_si128(_mm_or_si128(eq(b2, '@'), eq(b2, 'B')),
+                   _mm_and_si128(eq(b2, '('),
+                                 _mm_or_si128(eq(b3, 'O'), eq(b3, 'P')))));
+  const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+  unsigned counted = static_cast<unsigned>(_mm_movemask_epi8(designation));
+  i32 n = 16;
+  if (stops != 0) {
+    n = 0;
+    while ((stops >> n & 1u) == 0) ++n;
+    counted &= (1u << n) - 1;
+  }
+  ev.escapes += ones(counted);
   return n;
 }
 
@@ -430,7 +456,7 @@ i32 kanji_code_type(const u8* text, i32 length) noexcept {
 #if defined(ZENKODE_SSE2)
     if (!ev.nul) {
       if (!ev.eight_bit) {
-        while (i + 17 <= length) {
+        while (i + 19 <= length) {
           const i32 n = seven_bit_block(ev, text, i);
           i += n;
           if (n < 16) break;
