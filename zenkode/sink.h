@@ -61,11 +61,18 @@
 //                          says. Nothing the caller stores there can be a
 //                          unit the piecewise rule would have dropped.
 //   WriteSink::commit(k)   records the k <= n units stored at reserve().
+//                          Every store the caller made must lie below
+//                          dst + k when it commits (a store overwritten
+//                          later in the same block is fine), so the buffer
+//                          holds nothing the piecewise rule would not.
 //   CountSink::add(k)      records k units of pieces (the measuring twin of
 //                          a block: a count without stores).
 //
 // Code that uses reserve() or add() tests Sink::measuring (a constant of
 // the two pass sinks) with `if constexpr`.
+//
+// The count and the stop rule themselves live in Budget, which WriteSink
+// (and through it Sink) uses; CountSink has no rule to apply.
 #ifndef ZENKODE_SINK_H
 #define ZENKODE_SINK_H
 

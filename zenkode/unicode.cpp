@@ -69,8 +69,9 @@ inline std::size_t sjis_block(u16* dst, const u8*& in) noexcept {
 // the sink has room for one; returns the base of the block it stopped at.
 // The next block's base does not wait for this one's classification; only
 // the offset of its first character (0, or 1 after a split pair) does.
+// It reads whole aligned blocks (see ascii.h).
 template <typename S>
-const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
+ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
   unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
   const u8* base = in - offset;
   for (;; base += 16) {
@@ -95,6 +96,21 @@ const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
       if (block.ascii) {
         copy_units(dst, base, 16);
         sink.commit(16);
+      } else if (offset < 2 && block.leads == (offset == 0 ? 0x5555u : 0xAAAAu)) {
+        // Eight double-byte characters (the common case in Japanese text):
+        // each 16-bit lane, bytes swapped, is lead * 0x100 + trail.
+        const __m128i pairs =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset));
+        alignas(16) u16 index[8];
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(index),
+            _mm_and_si128(_mm_or_si128(_mm_slli_epi16(pairs, 8),
+                                       _mm_srli_epi16(pairs, 8)),
+                          _mm_set1_epi16(0x7FFF)));
+        for (unsigned k = 0; k < 8; ++k) {
+          dst[k] = sjis::double_to_ucs2.unit[index[k]];
+        }
+        sink.commit(8);
       } else {
         // Table index of the character at each offset: lead * 0x100 +
         // trail less 0x8000 for a lead byte, the byte itself for ASCII and
