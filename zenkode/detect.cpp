@@ -244,8 +244,7 @@ inline bool classify(const u8* text, i32 i, u8* index, bool& odd_high,
   const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
   const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
   const __m128i zero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b0, zero),
-                                     _mm_cmpeq_epi8(b1, zero))) != 0) {
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b0, b1), zero)) != 0) {
     return false;
   }
   // No NUL: no line break either.
@@ -260,15 +259,17 @@ inline bool classify(const u8* text, i32 i, u8* index, bool& odd_high,
     odd_high = true;
   }
 
-  const __m128i cont = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i follow = _mm_set1_epi8(static_cast<char>(0x80));
+  // Continuation bytes 0x80-0xBF are the signed bytes below -64.
+  const __m128i below = _mm_set1_epi8(-64);
   const __m128i triple = _mm_and_si128(
       bytes_in(b0, 0xC0, 0xFF),
-      _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(b1, cont), follow),
-                    _mm_cmpeq_epi8(_mm_and_si128(b2, cont), follow)));
+      _mm_and_si128(_mm_cmplt_epi8(b1, below), _mm_cmplt_epi8(b2, below)));
+  // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC with bit 5 flipped;
+  // trail bytes are 0x40-0xFC less 0x7F.
   const __m128i sjis = _mm_and_si128(
-      _mm_or_si128(bytes_in(b0, 0x81, 0x9F), bytes_in(b0, 0xE0, 0xFC)),
-      _mm_or_si128(bytes_in(b1, 0x40, 0x7E), bytes_in(b1, 0x80, 0xFC)));
+      bytes_in(_mm_xor_si128(b0, _mm_set1_epi8(0x20)), 0xA1, 0xDC),
+      _mm_andnot_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8(0x7F)),
+                       bytes_in(b1, 0x40, 0xFC)));
   const __m128i euc =
       _mm_and_si128(bytes_in(b0, 0xA1, 0xFE), bytes_in(b1, 0xA1, 0xFE));
   const __m128i bits = _mm_or_si128(
@@ -397,8 +398,18 @@ inline void settled_range(Evidence& ev, const u8* text, i32 first,
   for (int k = 0; k < kChains; ++k) at[k] = start[k];
   alignas(16) u8 index[kChains][16];
   for (;;) {
+    // Blocks whose first bytes are all below 0x80 have no pair and clear
+    // the state (the range has no NUL, and such bytes are not odd-high).
     bool all = true;
-    for (int k = 0; k < kChains; ++k) all = all && at[k] < start[k + 1];
+    for (int k = 0; k < kChains; ++k) {
+      while (at[k] < start[k + 1] &&
+             _mm_movemask_epi8(_mm_loadu_si128(
+                 reinterpret_cast<const __m128i*>(text + at[k]))) == 0) {
+        at[k] += 16;
+        state[k] = 0;
+      }
+      all = all && at[k] < start[k + 1];
+    }
     if (!all) break;
     bool ascii = true;
     for (int k = 0; k < kChains; ++k) {
