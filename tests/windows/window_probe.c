@@ -1,0 +1,98 @@
+/* Looks at harvelle's windows from outside, as a user would.
+ *
+ *   window_probe error-box SECONDS
+ *     Waits for the message box captioned "Error", prints its text, then
+ *     presses its OK button.
+ *   window_probe dialog SECONDS RELEASE_FILE
+ *     Waits for the dialog, halts the program's thread so the dialog stays
+ *     as it is, prints "client W H", "window X Y W H" and "label TEXT"
+ *     (the label's text in UTF-8), then lets the program go on once
+ *     RELEASE_FILE exists (at most SECONDS later).
+ * Exits non-zero when the window does not appear in time. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static HWND wait_for(const wchar_t *class_name, const wchar_t *caption,
+                     double seconds) {
+  DWORD until = GetTickCount() + (DWORD)(seconds * 1000);
+  for (;;) {
+    HWND found = FindWindowW(class_name, caption);
+    if (found != NULL && IsWindowVisible(found)) return found;
+    if ((LONG)(GetTickCount() - until) > 0) return NULL;
+    Sleep(5);
+  }
+}
+
+static void print_utf8(const wchar_t *text) {
+  char bytes[1024];
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, NULL,
+                              NULL);
+  printf("%s\n", n > 0 ? bytes : "");
+}
+
+static int error_box(double seconds) {
+  /* The system's message box: dialog class, its text in the static
+   * control 0xFFFF. */
+  HWND box = wait_for(L"#32770", L"Error", seconds);
+  wchar_t text[512];
+  if (box == NULL) {
+    fprintf(stderr, "no error box\n");
+    return 1;
+  }
+  text[0] = 0;
+  GetDlgItemTextW(box, 0xFFFF, text, 512);
+  printf("text ");
+  print_utf8(text);
+  fflush(stdout);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               (LPARAM)GetDlgItem(box, IDOK));
+  return 0;
+}
+
+static int dialog(double seconds, const char *release) {
+  HWND form = wait_for(L"HarvelleForm", NULL, seconds);
+  HWND label;
+  HANDLE thread;
+  RECT client, outer;
+  wchar_t text[256];
+  DWORD until;
+  if (form == NULL) {
+    fprintf(stderr, "no dialog\n");
+    return 1;
+  }
+  thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE,
+                      GetWindowThreadProcessId(form, NULL));
+  if (thread != NULL) SuspendThread(thread);
+  GetClientRect(form, &client);
+  GetWindowRect(form, &outer);
+  label = FindWindowExW(form, NULL, L"STATIC", NULL);
+  text[0] = 0;
+  if (label != NULL) GetWindowTextW(label, text, 256);
+  printf("client %ld %ld\n", client.right - client.left,
+         client.bottom - client.top);
+  printf("window %ld %ld %ld %ld\n", outer.left, outer.top,
+         outer.right - outer.left, outer.bottom - outer.top);
+  printf("label ");
+  print_utf8(text);
+  fflush(stdout);
+  until = GetTickCount() + (DWORD)(seconds * 1000);
+  while (GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES &&
+         (LONG)(GetTickCount() - until) < 0)
+    Sleep(20);
+  if (thread != NULL) {
+    ResumeThread(thread);
+    CloseHandle(thread);
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "error-box") == 0)
+    return error_box(atof(argv[2]));
+  if (argc == 4 && strcmp(argv[1], "dialog") == 0)
+    return dialog(atof(argv[2]), argv[3]);
+  fprintf(stderr, "usage: window_probe error-box SECONDS | dialog SECONDS FILE\n");
+  return 2;
+}
