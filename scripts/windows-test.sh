@@ -3,13 +3,14 @@
 # them under wine, in a throwaway wine prefix and a virtual X display.
 #
 #  1. builds zenkode.dll and harvelle.exe for 32-bit and 64-bit x86 (the
-#     64-bit build with the test suite), and the 32-bit library a second
-#     time in another folder: both must be the same bytes;
+#     64-bit build with the test suite), and the 32-bit files a second time
+#     in another folder: both builds must give the same bytes;
 #  2. checks the files without running them: export table (names and
 #     ordinals, nothing else), imports (system DLLs only), version resource;
 #  3. runs the library's test suite (64-bit) under wine;
 #  4. runs a smoke program that calls every export by name and by ordinal
-#     against the 32-bit and the 64-bit library;
+#     against the 32-bit and the 64-bit library, and a C caller linked with
+#     the 32-bit import library;
 #  5. runs harvelle.exe (64-bit, then 32-bit) on the example cache, with a
 #     stand-in program as the ".html" handler; the page must be byte for
 #     byte the Linux build's;
@@ -48,9 +49,11 @@ cmake --build "$win32" -j2 --target zenkode harvelle
 configure "$win64" x86_64 ON
 cmake --build "$win64" -j2
 configure "$win32-again" i686 OFF
-cmake --build "$win32-again" -j2 --target zenkode
-cmp "$win32/bin/zenkode.dll" "$win32-again/bin/zenkode.dll" ||
-  fail "two builds of zenkode.dll differ"
+cmake --build "$win32-again" -j2 --target zenkode harvelle
+for file in zenkode.dll zenkode.lib harvelle.exe; do
+  cmp "$win32/bin/$file" "$win32-again/bin/$file" ||
+    fail "two builds of $file differ"
+done
 cmake -S . -B "$linux_build" -G Ninja >/dev/null
 cmake --build "$linux_build" -j2 --target harvelle zenkode
 
@@ -135,6 +138,12 @@ for arch in i686:"$win32":32 x86_64:"$win64":64; do
   cp "$folder/bin/zenkode.dll" "$smoke/"
   (cd "$smoke" && timeout $((60 * slow)) wine smoke.exe)
 done
+# A C caller linked the ordinary way, through the import library.
+i686-w64-mingw32-gcc -O2 -Wall -Wextra -Izenkode -o "$work/smoke32/c_caller.exe" \
+  tests/c_caller.c "$win32/bin/zenkode.lib"
+(cd "$work/smoke32" && timeout $((60 * slow)) wine c_caller.exe) ||
+  fail "a 32-bit C caller linked with zenkode.lib failed"
+echo "a 32-bit C caller linked with zenkode.lib runs"
 
 # --- harvelle.exe from start to end -----------------------------------------
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
