@@ -34,7 +34,14 @@ if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
 fi
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1 &&
    [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends qemu-user-static binfmt-support
-  $sudo update-binfmts --enable qemu-i386 || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends qemu-user-static
+  # Debian registers no i386 handler on amd64, where the kernel usually
+  # runs such code itself: register one for 32-bit x86 ELF programs.
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || true
+  magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" |
+    $sudo tee /proc/sys/fs/binfmt_misc/register >/dev/null || true
 fi
 # --- end of Windows ---

@@ -11,9 +11,11 @@
 #  4. runs a smoke program that calls every export by name and by ordinal
 #     against the 32-bit and the 64-bit library, and a C caller linked with
 #     the 32-bit import library;
-#  5. runs harvelle.exe (64-bit, then 32-bit) on the example cache, with a
-#     stand-in program as the ".html" handler; the page must be byte for
-#     byte the Linux build's;
+#  5. runs harvelle.exe (64-bit, then 32-bit) on the example cache, which
+#     has a folder link that makes a cycle; then with one of its pages held
+#     open by another program, and without the registry value. A stand-in
+#     program is the ".html" handler; each page must be byte for byte the
+#     Linux build's on the same cache;
 #  6. runs it without zenkode.dll: the error box is closed from outside, the
 #     program must fail and write nothing;
 #  7. takes a screenshot of the dialog during a run and checks its size.
@@ -84,14 +86,14 @@ trap cleanup EXIT
 
 # 32-bit x86 code runs natively on most x86-64 kernels; where the kernel
 # refuses it, qemu-user-static's binfmt handler runs it, far slower.
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  runs32="natively"
-  slow=1
-elif [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  fail "this machine cannot run 32-bit x86 programs (see install-deps.sh)"
+elif grep -qsx enabled /proc/sys/fs/binfmt_misc/qemu-i386; then
   runs32="through qemu-user-static"
   slow=20
 else
-  fail "this machine cannot run 32-bit x86 programs (no qemu-user-static)"
+  runs32="natively"
+  slow=1
 fi
 step "32-bit wine runs $runs32"
 
@@ -151,15 +153,27 @@ set_cache() {
   wine reg add "$shell_folders" /v Cache /d "$(winepath -w "$1")" /f >/dev/null
 }
 
-# The reference: the Linux build on the same cache, with its own stand-in
-# for xdg-open.
+# The example cache, with a link from one of its folders back to its root:
+# the walk must not go round it.
+cp -r examples/cache "$work/cache"
+ln -s .. "$work/cache/QRSTUVWX/up"
+mkdir -p "$work/empty"
+# The same cache less the page that another program holds open below.
+held_page="E5F6A7B8/neko[3].htm"
+cp -r "$work/cache" "$work/held"
+rm "$work/held/$held_page"
+
+# The reference pages: the Linux build on the same cache (and on an empty
+# one), with its own stand-in for xdg-open.
 mkdir -p "$work/linux/bin"
 printf '#!/bin/sh\n' >"$work/linux/bin/xdg-open"
 chmod +x "$work/linux/bin/xdg-open"
 cp "$linux_build/bin/harvelle" "$linux_build/bin/libzenkode.so" "$work/linux/"
-PATH="$work/linux/bin:$PATH" XDG_CACHE_HOME="$source_dir/examples/cache" \
-  "$work/linux/harvelle" </dev/null
-[ -s "$work/linux/temp.html" ] || fail "the Linux build wrote no page"
+for cache in cache empty held; do
+  PATH="$work/linux/bin:$PATH" XDG_CACHE_HOME="$work/$cache" \
+    timeout 60 "$work/linux/harvelle" </dev/null
+  mv "$work/linux/temp.html" "$work/linux/$cache.html"
+done
 
 run_program() {  # folder seconds: runs harvelle.exe there, with its status
   local status=0
@@ -167,19 +181,17 @@ run_program() {  # folder seconds: runs harvelle.exe there, with its status
   echo "$status"
 }
 
-set_cache "$source_dir/examples/cache"
-for arch in 64:"$win64" 32:"$win32"; do
-  bits=${arch%%:*}
-  folder=${arch#*:}
-  step "harvelle.exe ($bits-bit) on the example cache"
-  run=$work/run$bits
+# Runs harvelle.exe from a folder of its own; its page must be the Linux
+# one, and the ".html" handler must have been asked to open it.
+run_and_compare() {  # bits build_folder reference
+  local run=$work/run$1-$3 status want opened
   mkdir -p "$run"
-  cp "$folder/bin/harvelle.exe" "$folder/bin/zenkode.dll" "$run/"
+  cp "$2/bin/harvelle.exe" "$2/bin/zenkode.dll" "$run/"
   rm -f "$tools/opened.txt"
   status=$(run_program "$run" $((60 * slow)))
-  [ "$status" = 0 ] || fail "harvelle.exe ($bits-bit) ended with $status"
-  cmp "$work/linux/temp.html" "$run/temp.html" ||
-    fail "the $bits-bit page differs from the Linux build's"
+  [ "$status" = 0 ] || fail "harvelle.exe ($1-bit) ended with $status"
+  cmp "$work/linux/$3.html" "$run/temp.html" ||
+    fail "the $1-bit page differs from the Linux build's"
   # The handler is started, not waited for.
   want="$(winepath -w "$run")\\temp.html"
   for _ in $(seq 100); do [ -s "$tools/opened.txt" ] && break; sleep 0.1; done
@@ -187,7 +199,29 @@ for arch in 64:"$win64" 32:"$win32"; do
   [ "$opened" = "$want" ] ||
     fail "the handler was asked to open '$opened', not '$want'"
   echo "same page as the Linux build; the handler opened $opened"
-done
+}
+
+set_cache "$work/cache"
+step "harvelle.exe (64-bit) on the example cache"
+run_and_compare 64 "$win64" cache
+step "harvelle.exe (32-bit) on the example cache"
+run_and_compare 32 "$win32" cache
+
+step "harvelle.exe (64-bit) with a page another program holds open"
+rm -f "$work/release"
+wine "$tools/window_probe.exe" lock "$(winepath -w "$work/cache/$held_page")" \
+  60 "$(winepath -w "$work/release")" >"$work/lock.txt" &
+locker=$!
+for _ in $(seq 300); do grep -qs locked "$work/lock.txt" && break; sleep 0.1; done
+grep -q locked "$work/lock.txt" || fail "could not hold $held_page open"
+run_and_compare 64 "$win64" held
+touch "$work/release"
+wait "$locker"
+rm -f "$work/release"
+
+step "harvelle.exe without the Cache value"
+wine reg delete "$shell_folders" /v Cache /f >/dev/null
+run_and_compare 64 "$win64" empty
 
 step "harvelle.exe without zenkode.dll"
 run=$work/nolibrary
@@ -226,10 +260,11 @@ cp "$win64/bin/harvelle.exe" "$win64/bin/zenkode.dll" "$run/"
 wine "$tools/window_probe.exe" dialog 60 "$(winepath -w "$work/release")" \
   >"$work/dialog.txt" &
 probe=$!
+for _ in $(seq 600); do grep -qs ready "$work/dialog.txt" && break; sleep 0.1; done
 (cd "$run" && timeout 120 wine harvelle.exe) &
 program=$!
 for _ in $(seq 600); do
-  grep -q '^label' "$work/dialog.txt" 2>/dev/null && break
+  grep -qs "^label" "$work/dialog.txt" && break
   kill -0 "$probe" 2>/dev/null || break
   sleep 0.1
 done

@@ -1,13 +1,18 @@
-/* Looks at harvelle's windows from outside, as a user would.
+/* Looks at harvelle's windows from outside, as a user would, or holds one
+ * of its pages the way another program may.
  *
  *   window_probe error-box SECONDS
  *     Waits for the message box captioned "Error", prints its text, then
  *     presses its OK button.
  *   window_probe dialog SECONDS RELEASE_FILE
- *     Waits for the dialog, halts the program's thread so the dialog stays
- *     as it is, prints "client W H", "window X Y W H" and "label TEXT"
+ *     Prints "ready", waits for the dialog, halts the program's thread so
+ *     the dialog stays as it is, prints "client W H", "window X Y W H" and
+ *     "label TEXT"
  *     (the label's text in UTF-8), then lets the program go on once
  *     RELEASE_FILE exists (at most SECONDS later).
+ *   window_probe lock FILE SECONDS RELEASE_FILE
+ *     Opens FILE without sharing it, prints "locked", and keeps it open
+ *     until RELEASE_FILE exists (at most SECONDS).
  * Exits non-zero when the window does not appear in time. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +28,13 @@ static HWND wait_for(const wchar_t *class_name, const wchar_t *caption,
     if ((LONG)(GetTickCount() - until) > 0) return NULL;
     Sleep(5);
   }
+}
+
+static void wait_for_file(const char *release, double seconds) {
+  DWORD until = GetTickCount() + (DWORD)(seconds * 1000);
+  while (GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES &&
+         (LONG)(GetTickCount() - until) < 0)
+    Sleep(20);
 }
 
 static void print_utf8(const wchar_t *text) {
@@ -52,12 +64,15 @@ static int error_box(double seconds) {
 }
 
 static int dialog(double seconds, const char *release) {
-  HWND form = wait_for(L"HarvelleForm", NULL, seconds);
+  HWND form;
+  /* The caller starts the program once this is printed. */
+  printf("ready\n");
+  fflush(stdout);
+  form = wait_for(L"HarvelleForm", NULL, seconds);
   HWND label;
   HANDLE thread;
   RECT client, outer;
   wchar_t text[256];
-  DWORD until;
   if (form == NULL) {
     fprintf(stderr, "no dialog\n");
     return 1;
@@ -77,14 +92,25 @@ static int dialog(double seconds, const char *release) {
   printf("label ");
   print_utf8(text);
   fflush(stdout);
-  until = GetTickCount() + (DWORD)(seconds * 1000);
-  while (GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES &&
-         (LONG)(GetTickCount() - until) < 0)
-    Sleep(20);
+  wait_for_file(release, seconds);
   if (thread != NULL) {
     ResumeThread(thread);
     CloseHandle(thread);
   }
+  return 0;
+}
+
+static int lock(const char *file, double seconds, const char *release) {
+  HANDLE held = CreateFileA(file, GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  if (held == INVALID_HANDLE_VALUE) {
+    fprintf(stderr, "cannot open %s: error %lu\n", file, GetLastError());
+    return 1;
+  }
+  printf("locked\n");
+  fflush(stdout);
+  wait_for_file(release, seconds);
+  CloseHandle(held);
   return 0;
 }
 
@@ -93,6 +119,10 @@ int main(int argc, char **argv) {
     return error_box(atof(argv[2]));
   if (argc == 4 && strcmp(argv[1], "dialog") == 0)
     return dialog(atof(argv[2]), argv[3]);
-  fprintf(stderr, "usage: window_probe error-box SECONDS | dialog SECONDS FILE\n");
+  if (argc == 5 && strcmp(argv[1], "lock") == 0)
+    return lock(argv[2], atof(argv[3]), argv[4]);
+  fprintf(stderr,
+          "usage: window_probe error-box SECONDS | dialog SECONDS FILE |"
+          " lock FILE SECONDS RELEASE_FILE\n");
   return 2;
 }
