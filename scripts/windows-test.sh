@@ -213,7 +213,7 @@ wine "$tools/window_probe.exe" lock "$(winepath -w "$work/cache/$held_page")" \
   60 "$(winepath -w "$work/release")" >"$work/lock.txt" &
 locker=$!
 for _ in $(seq 300); do grep -qs locked "$work/lock.txt" && break; sleep 0.1; done
-grep -q locked "$work/lock.txt" || fail "could not hold $held_page open"
+grep -qs locked "$work/lock.txt" || fail "could not hold $held_page open"
 run_and_compare 64 "$win64" held
 touch "$work/release"
 wait "$locker"
@@ -280,12 +280,17 @@ wait "$probe" || fail "the probe did not see the dialog"
 wait "$program" || fail "harvelle.exe failed while shown"
 grep -qx 'client 178 36' "$work/dialog-info.txt" ||
   fail "the dialog's client area is not 178 x 36"
+grep -qx 'label-place 8 8 153 12' "$work/dialog-info.txt" ||
+  fail "the label is not at 8, 8 with 153 x 12"
 # The captions are Shift_JIS; read back through the wide functions they
 # must be the Japanese text.
 grep -Eq '^label (検索中\.\.\.|生成中 [0-9]+|完了)$' "$work/dialog-info.txt" ||
   fail "the label shows no progress text"
 shot=$(identify -format '%w %h' "$work/dialog.png")
 [ "$shot" = "$width $height" ] || fail "screenshot is $shot, not $width $height"
+# Centred on the 1024 x 768 screen.
+((x == (1024 - width) / 2 && y == (768 - height) / 2)) ||
+  fail "the dialog is at $x, $y, not centred"
 # The frame is larger than the client area, but not by much.
 ((width > 178 && width < 178 + 40 && height > 36 && height < 36 + 80)) ||
   fail "dialog window $width x $height"

@@ -211,22 +211,15 @@ void TFakePlatform::ShellExecuteA(HWND, const char* Operation, const char* File,
     Opened.push_back(File);
 }
 
-namespace {
-
-// Functions, not lambdas: the entry points have the library's calling
-// convention, which on 32-bit Windows is not the one of a lambda.
-int ZENKODE_CALL FakeVersion() { return 122; }
-int ZENKODE_CALL FakeDetectShiftJis(const char*, int) { return KC_SJIS; }
-
-}  // namespace
-
 void InstallShiftJisLibrary(TFakePlatform& Platform) {
   using Version = decltype(&::GetZenkodeVersion);
   using Detect = decltype(&::GetKanjiCodeType);
-  Platform.Exports["GetZenkodeVersion"] =
-      reinterpret_cast<FARPROC>(static_cast<Version>(FakeVersion));
-  Platform.Exports["GetKanjiCodeType"] =
-      reinterpret_cast<FARPROC>(static_cast<Detect>(FakeDetectShiftJis));
+  // The lambdas take the library's calling convention, as the entry points
+  // they stand for.
+  Platform.Exports["GetZenkodeVersion"] = reinterpret_cast<FARPROC>(
+      static_cast<Version>([]() ZENKODE_CALL { return 122; }));
+  Platform.Exports["GetKanjiCodeType"] = reinterpret_cast<FARPROC>(
+      static_cast<Detect>([](const char*, int) ZENKODE_CALL { return KC_SJIS; }));
 }
 
 }  // namespace harvelle::testing

@@ -6,8 +6,8 @@
  *     presses its OK button.
  *   window_probe dialog SECONDS RELEASE_FILE
  *     Prints "ready", waits for the dialog, halts the program's thread so
- *     the dialog stays as it is, prints "client W H", "window X Y W H" and
- *     "label TEXT"
+ *     the dialog stays as it is, prints "client W H", "window X Y W H",
+ *     "label-place X Y W H" (in the client area) and "label TEXT"
  *     (the label's text in UTF-8), then lets the program go on once
  *     RELEASE_FILE exists (at most SECONDS later).
  *   window_probe lock FILE SECONDS RELEASE_FILE
@@ -84,7 +84,14 @@ static int dialog(double seconds, const char *release) {
   GetWindowRect(form, &outer);
   label = FindWindowExW(form, NULL, L"STATIC", NULL);
   text[0] = 0;
-  if (label != NULL) GetWindowTextW(label, text, 256);
+  if (label != NULL) {
+    RECT place;
+    GetWindowTextW(label, text, 256);
+    GetWindowRect(label, &place);
+    MapWindowPoints(NULL, form, (POINT *)&place, 2);
+    printf("label-place %ld %ld %ld %ld\n", place.left, place.top,
+           place.right - place.left, place.bottom - place.top);
+  }
   printf("client %ld %ld\n", client.right - client.left,
          client.bottom - client.top);
   printf("window %ld %ld %ld %ld\n", outer.left, outer.top,

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_platform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -75,16 +77,17 @@ class TWin32FileWriter : public TFileWriter {
 
   bool Write(const char* Data, std::size_t Count, std::string& Error) override {
     if (std::fwrite(Data, 1, Count, File) == Count) return true;
-    Error = "Write error";
+    Error = std::strerror(errno);
     return false;
   }
 
   bool Close(std::string& Error) override {
     std::FILE* Closing = std::exchange(File, nullptr);
     const bool Flushed = std::fflush(Closing) == 0;
+    const int FlushError = errno;
     const bool Closed = std::fclose(Closing) == 0;
     if (Flushed && Closed) return true;
-    Error = "Write error";
+    Error = std::strerror(Flushed ? errno : FlushError);
     return false;
   }
 
@@ -306,7 +309,7 @@ std::unique_ptr<TFileWriter> TWin32Platform::CreateFileWriter(
     const std::string& FileName, std::string& Error) {
   std::FILE* File = std::fopen(FileName.c_str(), "wb");
   if (File == nullptr) {
-    Error = SystemError(::GetLastError());
+    Error = std::strerror(errno);
     return nullptr;
   }
   return std::make_unique<TWin32FileWriter>(File);
