@@ -18,7 +18,8 @@
 #     Linux build's on the same cache;
 #  6. runs it without zenkode.dll: the error box is closed from outside, the
 #     program must fail and write nothing;
-#  7. takes a screenshot of the dialog during a run and checks its size.
+#  7. takes a screenshot of the dialog during a run on a system whose ANSI
+#     code page is 1252, and checks its size, place and progress text.
 #
 # Usage: scripts/windows-test.sh [LINUX_BUILD_FOLDER]  (default: build)
 # The Linux build folder gives the reference page; the program and the
@@ -111,6 +112,11 @@ timeout $((300 * slow)) wineboot -i
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 fonts_key='HKCU\Software\Wine\Fonts\Replacements'
 wine reg add "$fonts_key" /v "ＭＳ Ｐゴシック" /d "IPAPGothic" /f >/dev/null
+# A program that crashes (the guard-page tests make their children crash on
+# purpose) gets its backtrace printed, not a crash dialog that waits for a
+# click.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+  /d 0 /f >/dev/null
 # The stand-in handler for ".html" pages.
 tools=$work/tools
 mkdir -p "$tools"
@@ -125,7 +131,7 @@ wine reg add 'HKCR\harvelle.test.page\shell\open\command' /ve \
 wineserver -w
 
 step "the library's tests (64-bit)"
-ctest --test-dir "$win64" --output-on-failure -j2 --timeout 300
+ctest --test-dir "$win64" --output-on-failure -j2 --timeout 120
 
 step "every export by name and by ordinal"
 for arch in i686:"$win32":32 x86_64:"$win64":64; do
@@ -240,7 +246,7 @@ box=$(tr -d '\r' <"$work/box.txt")
 [ ! -e "$tools/opened.txt" ] || fail "a page was opened without the library"
 echo "error box \"${box#text }\" closed; exit status $status; nothing written"
 
-step "the dialog"
+step "the dialog, ANSI code page 1252"
 # Enough pages for the run to last while the probe finds the dialog and
 # holds it.
 python3 - "$work/pages" <<'PAGES'
@@ -248,9 +254,9 @@ import os, sys
 folder = sys.argv[1]
 os.makedirs(folder)
 line = "<p>" + "吾輩は猫である。名前はまだ無い。" * 4 + "</p>\r\n"
-page = ("<html><body>" + line * 300 + "</body></html>").encode("shift_jis")
-for i in range(400):
-    with open(os.path.join(folder, "page%03d.htm" % i), "wb") as f:
+page = ("<html><body>" + line * 30 + "</body></html>").encode("shift_jis")
+for i in range(3000):
+    with open(os.path.join(folder, "page%04d.htm" % i), "wb") as f:
         f.write(page)
 PAGES
 set_cache "$work/pages"
@@ -261,7 +267,9 @@ wine "$tools/window_probe.exe" dialog 60 "$(winepath -w "$work/release")" \
   >"$work/dialog.txt" &
 probe=$!
 for _ in $(seq 600); do grep -qs ready "$work/dialog.txt" && break; sleep 0.1; done
-(cd "$run" && timeout 120 wine harvelle.exe) &
+# On a system whose ANSI code page is not 932 (here 1252): the captions
+# must read right all the same.
+(cd "$run" && LC_ALL=C.UTF-8 timeout 120 wine harvelle.exe) &
 program=$!
 for _ in $(seq 600); do
   grep -qs "^label" "$work/dialog.txt" && break

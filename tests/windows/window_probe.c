@@ -5,11 +5,11 @@
  *     Waits for the message box captioned "Error", prints its text, then
  *     presses its OK button.
  *   window_probe dialog SECONDS RELEASE_FILE
- *     Prints "ready", waits for the dialog, halts the program's thread so
- *     the dialog stays as it is, prints "client W H", "window X Y W H",
- *     "label-place X Y W H" (in the client area) and "label TEXT"
- *     (the label's text in UTF-8), then lets the program go on once
- *     RELEASE_FILE exists (at most SECONDS later).
+ *     Prints "ready", waits for the dialog and for its label to count the
+ *     pages, halts the program's thread so the dialog stays as it is,
+ *     prints "client W H", "window X Y W H", "label-place X Y W H" (in the
+ *     client area) and "label TEXT" (the label's text in UTF-8), then lets
+ *     the program go on once RELEASE_FILE exists (at most SECONDS later).
  *   window_probe lock FILE SECONDS RELEASE_FILE
  *     Opens FILE without sharing it, prints "locked", and keeps it open
  *     until RELEASE_FILE exists (at most SECONDS).
@@ -17,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 #include <windows.h>
 
 static HWND wait_for(const wchar_t *class_name, const wchar_t *caption,
@@ -77,12 +78,26 @@ static int dialog(double seconds, const char *release) {
     fprintf(stderr, "no dialog\n");
     return 1;
   }
+  /* Once the pages are being made, the program has repainted a few times:
+   * then the screen shows a progress text too. */
+  label = FindWindowExW(form, NULL, L"STATIC", NULL);
+  {
+    const wchar_t making[] = L"\x751F\x6210\x4E2D"; /* "生成中" */
+    DWORD until = GetTickCount() + (DWORD)(seconds * 1000);
+    while (label != NULL && IsWindow(label) &&
+           (LONG)(GetTickCount() - until) < 0) {
+      text[0] = 0;
+      GetWindowTextW(label, text, 256);
+      if (wcsncmp(text, making, 3) == 0) break;
+      Sleep(5);
+    }
+    Sleep(100);
+  }
   thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE,
                       GetWindowThreadProcessId(form, NULL));
   if (thread != NULL) SuspendThread(thread);
   GetClientRect(form, &client);
   GetWindowRect(form, &outer);
-  label = FindWindowExW(form, NULL, L"STATIC", NULL);
   text[0] = 0;
   if (label != NULL) {
     RECT place;
