@@ -1,5 +1,5 @@
 // The services the collector takes from the operating system, as one
-// interface that each backend (posix/ now, win32/ beside it later)
+// interface that each backend (posix/, win32/)
 // implements. The collector's core reaches the system only through this
 // interface and the small portable classes of vcl.h built on it, so it never
 // includes an operating-system header, and tests can run it against a fake.
@@ -14,6 +14,20 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+// <windows.h> defines some names of this layer as macros: the constants
+// below and MessageBox (to MessageBoxA or MessageBoxW, which would rename
+// TApplication::MessageBox). The Windows backend includes it before this
+// header; the names are taken back here so that they mean the same in every
+// file of the program.
+#if defined(_WIN32)
+#undef HKEY_CURRENT_USER
+#undef MB_OK
+#undef MB_ICONERROR
+#undef IDOK
+#undef SW_SHOWNORMAL
+#undef MessageBox
+#endif
 
 namespace harvelle {
 

@@ -214,10 +214,12 @@ void TFakePlatform::ShellExecuteA(HWND, const char* Operation, const char* File,
 void InstallShiftJisLibrary(TFakePlatform& Platform) {
   using Version = decltype(&::GetZenkodeVersion);
   using Detect = decltype(&::GetKanjiCodeType);
-  Platform.Exports["GetZenkodeVersion"] =
-      reinterpret_cast<FARPROC>(static_cast<Version>([]() { return 122; }));
+  // The lambdas take the library's calling convention, as the entry points
+  // they stand for.
+  Platform.Exports["GetZenkodeVersion"] = reinterpret_cast<FARPROC>(
+      static_cast<Version>([]() ZENKODE_CALL { return 122; }));
   Platform.Exports["GetKanjiCodeType"] = reinterpret_cast<FARPROC>(
-      static_cast<Detect>([](const char*, int) { return KC_SJIS; }));
+      static_cast<Detect>([](const char*, int) ZENKODE_CALL { return KC_SJIS; }));
 }
 
 }  // namespace harvelle::testing

@@ -53,30 +53,31 @@ class ToShiftJisTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Record = TRecord();
-    K.GetKanjiCodeType = [](const char* Text, int Count) {
+    // The stand-ins take the library's calling convention.
+    K.GetKanjiCodeType = [](const char* Text, int Count) ZENKODE_CALL {
       Record.Detected = Text;
       Record.DetectedCount = Count;
       return Record.CodeType;
     };
-    K.Iso2022jpToSjis = [](char* Out, const char* In, unsigned int Size) {
+    K.Iso2022jpToSjis = [](char* Out, const char* In, unsigned int Size) ZENKODE_CALL {
       return ByteConverter<'J'>(Out, In, Size, "Iso2022jpToSjis");
     };
-    K.EucToSjis = [](char* Out, const char* In, unsigned int Size) {
+    K.EucToSjis = [](char* Out, const char* In, unsigned int Size) ZENKODE_CALL {
       return ByteConverter<'E'>(Out, In, Size, "EucToSjis");
     };
     K.UTF8ToUnicode = [](unsigned short* Out, const char* In,
-                         unsigned int Size) {
+                         unsigned int Size) ZENKODE_CALL {
       Note("UTF8ToUnicode", Size);
       return ToUnits(Out, In, Size, false);
     };
     K.UTF7ToUnicode = [](unsigned short* Out, const char* In,
-                         unsigned int Size) {
+                         unsigned int Size) ZENKODE_CALL {
       Note("UTF7ToUnicode", Size);
       return ToUnits(Out, In, Size, true);
     };
     // Units back to bytes, upper-cased so that a conversion shows.
     K.UnicodeToSjis = [](char* Out, const unsigned short* In,
-                         unsigned int Size) {
+                         unsigned int Size) ZENKODE_CALL {
       Note("UnicodeToSjis", Size);
       unsigned int n = 0;
       for (; In[n] != 0; ++n) {

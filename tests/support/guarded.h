@@ -4,8 +4,18 @@
 #ifndef ZENKODE_TESTS_GUARDED_H
 #define ZENKODE_TESTS_GUARDED_H
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdlib>
@@ -37,7 +47,7 @@ class GuardedText {
     other.base_ = nullptr;
   }
   ~GuardedText() {
-    if (base_ != nullptr) munmap(base_, mapped_);
+    if (base_ != nullptr) unmap(base_, mapped_);
   }
 
   const char* chars() const { return static_cast<const char*>(data_); }
@@ -47,21 +57,53 @@ class GuardedText {
 
  private:
   GuardedText(const void* text, std::size_t n, std::size_t unit) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = page_size();
     const std::size_t used = n + unit;
     const std::size_t readable = (used + page - 1) / page * page;
     mapped_ = readable + page;
-    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) std::abort();
+    void* p = map(mapped_);
     base_ = p;
     char* end = static_cast<char*>(p) + readable;
-    if (mprotect(end, page, PROT_NONE) != 0) std::abort();
+    protect(end, page);
     char* start = end - used;
     std::memcpy(start, text, n);
     std::memset(start + n, 0, unit);
     data_ = start;
   }
+
+  // Readable and writable pages, and one page made unreadable.
+#if defined(_WIN32)
+  static std::size_t page_size() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+  }
+  static void* map(std::size_t size) {
+    void* p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT,
+                           PAGE_READWRITE);
+    if (p == nullptr) std::abort();
+    return p;
+  }
+  static void protect(void* page, std::size_t size) {
+    DWORD old = 0;
+    if (!VirtualProtect(page, size, PAGE_NOACCESS, &old)) std::abort();
+  }
+  static void unmap(void* p, std::size_t) { VirtualFree(p, 0, MEM_RELEASE); }
+#else
+  static std::size_t page_size() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  }
+  static void* map(std::size_t size) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    return p;
+  }
+  static void protect(void* page, std::size_t size) {
+    if (mprotect(page, size, PROT_NONE) != 0) std::abort();
+  }
+  static void unmap(void* p, std::size_t size) { munmap(p, size); }
+#endif
 
   void* base_;
   std::size_t mapped_;

@@ -3,7 +3,17 @@
 #ifndef ZENKODE_TESTS_ZENKODE_API_H
 #define ZENKODE_TESTS_ZENKODE_API_H
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +58,23 @@ struct Api {
   ZK_ENTRY(UTF7ToUnicode)
 #undef ZK_ENTRY
 
+#if defined(_WIN32)
+  static HMODULE handle() {
+    static const HMODULE h = [] {
+      HMODULE lib = LoadLibraryA(ZENKODE_LIBRARY_PATH);
+      if (lib == nullptr) {
+        std::fprintf(stderr, "cannot load %s: error %lu\n",
+                     ZENKODE_LIBRARY_PATH, GetLastError());
+        std::abort();
+      }
+      return lib;
+    }();
+    return h;
+  }
+  static void* symbol(const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(handle(), name));
+  }
+#else
   static void* handle() {
     static void* const h = [] {
       void* lib = dlopen(ZENKODE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -60,15 +87,17 @@ struct Api {
     }();
     return h;
   }
+  static void* symbol(const char* name) { return dlsym(handle(), name); }
+#endif
 
   template <typename F>
   static F load(const char* name) {
-    void* symbol = dlsym(handle(), name);
-    if (symbol == nullptr) {
+    void* address = Api::symbol(name);
+    if (address == nullptr) {
       std::fprintf(stderr, "%s is not exported\n", name);
       std::abort();
     }
-    return reinterpret_cast<F>(symbol);
+    return reinterpret_cast<F>(address);
   }
 };
 
