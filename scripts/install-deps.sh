@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils python3 perl
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils python3 perl pkgconf
           libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
