@@ -89,22 +89,28 @@ class SjisScanner : public Scanner<char> {
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
+    // Kept in a local: stores through R could alias the text.
+    std::size_t Cut = None;
     for (; I < End; ++I) {
       const u8 B = T[I];
       if (B < 0x80) {
-        if (B == 0) return Stopped(R, I);
-        R.Cut = I + 1;
+        if (B == 0) {
+          R.Cut = Cut;
+          return Stopped(R, I);
+        }
+        Cut = I + 1;
       } else if (IsSjisLead(B)) {
         if (I + 1 == End) {
           if (!Eof) break;
           continue;
         }
         if (T[I + 1] != 0) ++I;
-        if (!ForJisEncoder) R.Cut = I + 1;
+        if (!ForJisEncoder) Cut = I + 1;
       } else if (!IsHalfWidthKana(B) && !ForJisEncoder) {
-        R.Cut = I + 1;
+        Cut = I + 1;
       }
     }
+    R.Cut = Cut;
     R.Next = I;
   }
   static void Stopped(ScanResult& R, std::size_t At) {
@@ -138,13 +144,22 @@ class EucScanner : public Scanner<char> {
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
+    std::size_t Cut = None;
     while (I < End) {
       const u8 B = T[I];
-      if (B == 0) return SjisScanner::Stopped(R, I);
+      if (B == 0) {
+        R.Cut = Cut;
+        return SjisScanner::Stopped(R, I);
+      }
       const std::size_t Length = B == 0x8F ? 3 : (B == 0x8E || B >= 0xA1) ? 2 : 1;
-      if (!Complete(T, I, End, Length, Eof, I)) break;
-      R.Cut = I;
+      if (Length == 2 && I + 2 <= End && T[I + 1] != 0) {
+        I += 2;  // the common case, a whole two-byte character
+      } else if (!Complete(T, I, End, Length, Eof, I)) {
+        break;
+      }
+      Cut = I;
     }
+    R.Cut = Cut;
     R.Next = I;
   }
   // Moves At past a character of Length units that starts there, or up to
