@@ -89,6 +89,15 @@ class SjisScanner : public Scanner<char> {
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
+    if (!ForJisEncoder && QuickRun(T, I, End, Eof, R, [T](std::size_t P) {
+          // After a byte that is neither a lead byte nor a half-width
+          // katakana: that byte is a character of its own or the second
+          // byte of a pair, so a character ends there, and it is no
+          // katakana.
+          const u8 B = T[P - 1];
+          return !IsSjisLead(B) && !IsHalfWidthKana(B);
+        }))
+      return;
     // Kept in a local: stores through R could alias the text.
     std::size_t Cut = None;
     for (; I < End; ++I) {
@@ -119,6 +128,30 @@ class SjisScanner : public Scanner<char> {
     R.At = At;
   }
 
+  // For encodings where a place to cut can be told from the bytes just
+  // before it, with no state: the text up to a NUL is converted whole, and
+  // otherwise the last place that SafeAfter accepts, looked for backwards
+  // from End over at most QuickReach bytes, is taken without scanning the
+  // text before it. False when there is none: the caller scans forwards.
+  template <typename SafeAfter>
+  static bool QuickRun(const u8* T, std::size_t I, std::size_t End, bool Eof,
+                       ScanResult& R, SafeAfter Safe) {
+    if (const void* Zero = std::memchr(T + I, 0, End - I)) {
+      Stopped(R, static_cast<std::size_t>(static_cast<const u8*>(Zero) - T));
+      return true;
+    }
+    R.Next = I;  // nothing scanned: I stays the start of a character
+    if (Eof) return true;
+    const std::size_t Reach = End - I < QuickReach ? End - I : QuickReach;
+    for (std::size_t P = End; P > End - Reach; --P)
+      if (Safe(P)) {
+        R.Cut = P;
+        return true;
+      }
+    return false;
+  }
+  static constexpr std::size_t QuickReach = 4096;
+
  private:
   bool ForJisEncoder;
 };
@@ -144,6 +177,12 @@ class EucScanner : public Scanner<char> {
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
+    if (SjisScanner::QuickRun(T, I, End, Eof, R, [T](std::size_t P) {
+          // After a byte below 0x80: it is a character of its own or the
+          // last byte of one, unless it follows SS3, which takes two.
+          return T[P - 1] < 0x80 && (P == 1 || T[P - 2] != 0x8F);
+        }))
+      return;
     std::size_t Cut = None;
     while (I < End) {
       const u8 B = T[I];
