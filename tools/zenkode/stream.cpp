@@ -226,6 +226,16 @@ class Utf8Scanner : public Scanner<char> {
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
+    // Without a lead byte C0 or E0 no sequence decodes to 0, and a place to
+    // cut can be told from the bytes before it.
+    if (std::memchr(T + I, 0xC0, End - I) == nullptr &&
+        std::memchr(T + I, 0xE0, End - I) == nullptr &&
+        SjisScanner::QuickRun(T, I, End, Eof, R, [T](std::size_t P) {
+          for (std::size_t K = 1; K <= 3 && K <= P; ++K)
+            if (Length(T[P - K]) == K && SurelyStarts(T, P - K)) return true;
+          return false;
+        }))
+      return;
     while (I < End) {
       const u8 B = T[I];
       if (B == 0) return SjisScanner::Stopped(R, I);
@@ -233,12 +243,7 @@ class Utf8Scanner : public Scanner<char> {
         R.Cut = ++I;
         continue;
       }
-      const std::size_t Length = (B & 0xFC) == 0xFC   ? 6
-                                 : (B & 0xF8) == 0xF8 ? 5
-                                 : (B & 0xF0) == 0xF0 ? 4
-                                 : (B & 0xE0) == 0xE0 ? 3
-                                 : (B & 0xC0) == 0xC0 ? 2
-                                                      : 1;
+      const std::size_t Length = Utf8Scanner::Length(B);
       std::size_t After = I;
       if (!EucScanner::Complete(T, I, End, Length, Eof, After)) break;
       if ((B == 0xC0 || B == 0xE0) && After == I + Length &&
@@ -253,6 +258,24 @@ class Utf8Scanner : public Scanner<char> {
       R.Cut = I;
     }
     R.Next = I;
+  }
+
+ private:
+  // The length a lead byte announces.
+  static std::size_t Length(u8 B) {
+    return (B & 0xFC) == 0xFC   ? 6
+           : (B & 0xF8) == 0xF8 ? 5
+           : (B & 0xF0) == 0xF0 ? 4
+           : (B & 0xE0) == 0xE0 ? 3
+           : (B & 0xC0) == 0xC0 ? 2
+                                : 1;
+  }
+  // Whether a character starts at S whatever came before: no byte in the
+  // five before it announces a sequence long enough to take it in.
+  static bool SurelyStarts(const u8* T, std::size_t S) {
+    for (std::size_t Q = S >= 5 ? S - 5 : 0; Q < S; ++Q)
+      if (Length(T[Q]) > S - Q) return false;
+    return true;
   }
 };
 
@@ -448,12 +471,17 @@ class UnitScanner : public Scanner<u16> {
   explicit UnitScanner(int Utf7) : Utf7(Utf7) {}
   void Run(const u16* Text, std::size_t I, std::size_t End, bool,
            ScanResult& R) override {
+    if (Utf7 == 0) {
+      while (I < End && Text[I] != 0) ++I;
+      if (I < End) return SjisScanner::Stopped(R, I);
+      R.Next = I;
+      if (I > 0) R.Cut = I;
+      return;
+    }
     for (; I < End; ++I) {
       const u16 U = Text[I];
       if (U == 0) return SjisScanner::Stopped(R, I);
-      if (Utf7 == 0) {
-        R.Cut = I + 1;
-      } else {
+      {
         const int Class = Utf7Class(U);
         if (Class == 1 || (Class == 2 && Utf7 == 1)) R.Cut = I + 1;
       }

@@ -261,15 +261,22 @@ TEST(Command, KanaWideningAndCodePage932) {
 // unknown escapes, stray shifts, lone lead bytes, NULs.
 TEST(Command, BrokenInputsGiveWhatTheLibraryGives) {
   std::mt19937 Random(20261214);
-  const std::string Alphabet[] = {
-      // sjis, euc, jis, utf8: any byte, ESC-heavy for jis
-      "", "", "\x1B$(BOPDI@J\x0E\x0F!~0\x21\x7E\xA1\n \x80", "",
-      // utf7: what the decoder accepts, runs and their ends
-      "+-AZaz09/+- \r\n!.\x41\x42", ""};
-  for (int Round = 0; Round < 4; ++Round)
+  // Per source, in even rounds: any byte ("") or the bytes that make
+  // ISO-2022-JP and UTF-7 hard. In odd rounds: mostly the bytes of
+  // characters, where the last bytes of a window tell a place to cut.
+  const std::string Alphabet[2][6] = {
+      {"", "", "\x1B$(BOPDI@J\x0E\x0F!~0\x21\x7E\xA1\n \x80", "",
+       "+-AZaz09/+- \r\n!.\x41\x42", ""},
+      {"\x82\xA0\xB6\xDE\xDF\x88\x9F\x81\x40\xF0\x40 a\n\x80\xA0\xFD",
+       "\xA4\xA2\xA4\xA4\x8E\xB6\x8E\xDE\x8F\xA1\xA1\x8F\xB0\xA1 a\n",
+       "\x1B$B\x1B(I\x1B(J\x1B$(P\x0E\x0F$\"%%!~ab\n",
+       "\xE3\x81\x82\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\xFC\xBF\x80\xC1 "
+       "a\n\xEF\xBD\xB6\xEF\xBE\x9E",
+       "+ZeVnLIqe-+AGEAYg-ab +-\r\n", "\x42\x30\x61\x76\xFF\x9E"}};
+  for (int Round = 0; Round < 6; ++Round)
     for (std::size_t S = 0; S < std::size(Sources); ++S) {
       std::string Input;
-      const std::string& Letters = Alphabet[S];
+      const std::string& Letters = Alphabet[Round % 2][S];
       for (int I = 0; I < 400; ++I) {
         const unsigned Byte = Random() % 256;
         Input += Letters.empty() ? static_cast<char>(Byte)
