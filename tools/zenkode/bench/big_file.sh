@@ -5,9 +5,9 @@
 #   tools/zenkode/bench/big_file.sh [BUILD_DIR] [MEGABYTES] [TO]
 # BUILD_DIR defaults to build (configured with -DZENKODE_BENCHMARKS=ON for
 # the library's figures), MEGABYTES to 1024, TO to utf8. The file is made
-# in a temporary folder and removed afterwards. The peak memory should be a
-# few megabytes whatever MEGABYTES is: the command holds one window (1 MiB)
-# of input and its converted forms, never the file.
+# in a temporary folder and removed afterwards. The peak memory stays near
+# 16 MiB whatever MEGABYTES is: the command holds one window (1 MiB) of
+# input and its converted forms at each step, never the file.
 set -euo pipefail
 build=${1:-build}
 megabytes=${2:-1024}
