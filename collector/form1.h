@@ -47,6 +47,10 @@ class TForm1 {
   std::set<std::string> FoldersBeingScanned;
 };
 
+// A progress caption of Label1 in English, for a terminal that cannot show
+// Japanese; empty for any other text.
+std::string EnglishCaption(const std::string& Caption);
+
 // The program entry: builds the dialog on this platform, runs it and
 // returns the process's exit status (0 only after a complete run).
 int HarvelleMain(TPlatform& Platform);

@@ -387,7 +387,11 @@ TEST(Hostile, ACacheFolderThatCannotBeListedGivesAnEmptyPage) {
     C.Make(Cache);
     Run.CacheHome = Cache.string();
     Run.Run();
-    ExpectQuietSuccess(Run);
+    // Not a folder: the run says so and goes on with no pages.
+    EXPECT_EQ(Run.ExitStatus, 0) << Run.Stderr;
+    EXPECT_EQ(Run.Stderr,
+              "No cache folder, no pages found: " + Cache.string() + "\n");
+    EXPECT_EQ(Run.Opened, std::vector<std::string>{Run.OutputPage().string()});
     EXPECT_EQ(ReadFile(Run.OutputPage()), ReadingPage({}));
   }
 }

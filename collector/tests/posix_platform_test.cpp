@@ -213,7 +213,7 @@ TEST(PosixDialog, WritesCaptionsInTheTerminalsEncoding) {
       {E::ShiftJis, Searching},
       {E::Utf8, "\xE6\xA4\x9C\xE7\xB4\xA2\xE4\xB8\xAD..."},
       {E::EucJp, "\xB8\xA1\xBA\xF7\xC3\xE6..."},
-      {E::Ascii, "???..."},
+      {E::Ascii, "Searching..."},
   };
   {
     TPosixPlatform Platform(HARVELLE_PROGRAM);
@@ -225,8 +225,25 @@ TEST(PosixDialog, WritesCaptionsInTheTerminalsEncoding) {
   // program has no library beside it finds none.
   TTempFolder Empty;
   TPosixPlatform Alone((Empty.Path() / "harvelle").string());
-  EXPECT_EQ(Alone.TerminalText(Searching, E::Utf8), "??????...")
-      << "without the library, only ASCII stays";
+  EXPECT_EQ(Alone.TerminalText(Searching, E::Utf8), "Searching...")
+      << "without the library, English";
+}
+
+TEST(PosixDialog, CaptionsInEnglishWhereJapaneseCannotBeShown) {
+  using E = TPosixPlatform::TTerminalEncoding;
+  TPosixPlatform Platform(HARVELLE_PROGRAM);
+  const std::pair<std::string, std::string> Cases[] = {
+      {"\x8C\x9F\x8D\xF5\x92\x86...", "Searching..."},
+      {"\x90\xB6\x90\xAC\x92\x86 12", "Generating 12"},
+      {"\x8A\xAE\x97\xB9", "Done"},
+      {"plain", "plain"},
+      // Another text: never a question mark for what cannot be shown.
+      {"a\x82\xA0" "b", "a<82><A0>b"},
+  };
+  for (const auto& [Sjis, Shown] : Cases)
+    EXPECT_EQ(Platform.TerminalText(Sjis, E::Ascii), Shown) << Shown;
+  EXPECT_EQ(Platform.TerminalText("\x8A\xAE\x97\xB9", E::Utf8),
+            "\xE5\xAE\x8C\xE4\xBA\x86");  // 完了
 }
 
 TEST(PosixDialog, KnowsTheCommonCharacterSetNames) {

@@ -63,14 +63,16 @@ void TProgramRun::Run() {
   std::vector<std::string> Environment = {
       "PATH=" + (Temp.Path() / "stand-in").string() + ":/usr/bin:/bin",
       "HOME=" + Home().string(),
-      "LANG=C",
+      "LANG=" + Language,
   };
   if (CacheHome) Environment.push_back("XDG_CACHE_HOME=" + *CacheHome);
   std::vector<char*> Env;
   for (std::string& Entry : Environment) Env.push_back(Entry.data());
   Env.push_back(nullptr);
   std::string Program = (Bin() / "harvelle").string();
-  char* Argv[] = {Program.data(), nullptr};
+  std::vector<char*> Argv{Program.data()};
+  for (std::string& Argument : Arguments) Argv.push_back(Argument.data());
+  Argv.push_back(nullptr);
 
   const pid_t Child = ::fork();
   if (Child == 0) {
@@ -90,7 +92,7 @@ void TProgramRun::Run() {
         ::_exit(124);
       }
     }
-    ::execve(Program.c_str(), Argv, Env.data());
+    ::execve(Program.c_str(), Argv.data(), Env.data());
     ::_exit(127);
   }
   int Status = 0;

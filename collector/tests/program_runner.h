@@ -42,6 +42,10 @@ class TProgramRun {
 
   // XDG_CACHE_HOME for the run; nullopt leaves it unset.
   std::optional<std::string> CacheHome;
+  // LANG for the run.
+  std::string Language = "C";
+  // The program's arguments.
+  std::vector<std::string> Arguments;
 
   // Runs in the program's own process just before the program starts, to
   // change what it may do or see. A non-empty result says why that failed:

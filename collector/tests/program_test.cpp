@@ -109,19 +109,85 @@ TEST(Program, WithoutTheLibraryReportsItAndWritesNothing) {
   Run.Run();
 
   EXPECT_NE(Run.ExitStatus, 0);
-  EXPECT_NE(Run.Stderr.find("zenkode.dll isn't exist"), std::string::npos)
-      << Run.Stderr;
+  // The original message, then which file was looked for where.
+  EXPECT_EQ(Run.Stderr,
+            "Error: zenkode.dll isn't exist\n"
+            "libzenkode.so was looked for in " +
+                Run.Bin().string() +
+                "/ (the program's folder) and then in the system's library "
+                "path (LD_LIBRARY_PATH, /etc/ld.so.cache, /lib, /usr/lib)\n");
   EXPECT_FALSE(fs::exists(Run.OutputPage()));
   EXPECT_TRUE(Run.Opened.empty());
 }
 
-TEST(Program, WithoutACacheFolderWritesAndOpensAnEmptyPage) {
-  TProgramRun Run;
-  // No XDG_CACHE_HOME, and the home folder has no .cache.
+TEST(Program, ALibraryThatCannotBeLoadedIsNamedWithTheReason) {
+  TProgramRun Run(/*WithLibrary=*/false);
+  WriteFile(Run.Bin() / "libzenkode.so", "not a library");
+  Run.CacheHome = Run.Cache().string();
   Run.Run();
-  EXPECT_EQ(Run.ExitStatus, 0) << Run.Stderr;
-  EXPECT_EQ(ReadFile(Run.OutputPage()), Header + Footer);
-  EXPECT_EQ(Run.Opened.size(), 1u);
+  EXPECT_NE(Run.ExitStatus, 0);
+  EXPECT_EQ(Run.Stderr.rfind("Error: zenkode.dll isn't exist\n" +
+                                 (Run.Bin() / "libzenkode.so").string() + ":",
+                             0),
+            0u)
+      << Run.Stderr;
+}
+
+TEST(Program, WithoutACacheFolderSaysWhichAndWritesAndOpensAnEmptyPage) {
+  // The notice follows the locale: English in the C locale, Japanese in a
+  // UTF-8 one.
+  const struct {
+    const char* Language;
+    std::string Says;
+  } Cases[] = {
+      {"C", "No cache folder, no pages found: "},
+      {"C.UTF-8",
+       "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\x83\xE3\x82\xB7\xE3\x83\xA5"
+       "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80\xE3\x81\x8C"
+       "\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93"
+       "\xE3\x80\x82\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xAF"
+       "\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE"
+       "\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F: "},
+  };
+  for (const auto& C : Cases) {
+    TProgramRun Run;
+    Run.Language = C.Language;
+    // No XDG_CACHE_HOME, and the home folder has no .cache.
+    Run.Run();
+    EXPECT_EQ(Run.ExitStatus, 0) << Run.Stderr;
+    EXPECT_EQ(Run.Stderr, C.Says + (Run.Home() / ".cache").string() + "\n");
+    EXPECT_EQ(ReadFile(Run.OutputPage()), Header + Footer);
+    EXPECT_EQ(Run.Opened.size(), 1u);
+  }
+}
+
+TEST(Program, HelpAndVersionPrintWithoutARun) {
+  const struct {
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Stdout, Stderr;
+  } Cases[] = {
+      {{"--version"}, 0, "harvelle 1.22.0\n", ""},
+      {{"--help"}, 0, "usage: harvelle [--help | --version]\n", ""},
+      {{"-x"}, 2, "", "harvelle: unexpected argument \"-x\"\n"},
+      {{"--help", "--version"}, 2, "", "harvelle: unexpected argument \"--help\"\n"},
+      {{""}, 2, "", "harvelle: unexpected argument \"\"\n"},
+  };
+  for (const auto& C : Cases) {
+    TProgramRun Run;
+    WriteFile(Run.Cache() / "page.htm", "text\r\n");
+    Run.CacheHome = Run.Cache().string();
+    Run.Arguments = C.Arguments;
+    Run.Run();
+    EXPECT_EQ(Run.ExitStatus, C.Status) << C.Arguments[0];
+    EXPECT_EQ(Run.Stdout.substr(0, C.Stdout.size()), C.Stdout);
+    EXPECT_EQ(Run.Stderr.substr(0, C.Stderr.size()), C.Stderr);
+    if (C.Status != 0) {
+      EXPECT_NE(Run.Stderr.find("usage: harvelle"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(Run.OutputPage())) << "no run";
+    EXPECT_TRUE(Run.Opened.empty());
+  }
 }
 
 TEST(Program, TheCacheFolderDefaultsToDotCacheInTheHomeFolder) {

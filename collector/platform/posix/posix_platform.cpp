@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "form1.h"
 #include "platform/vcl.h"
 #include "zenkode/zenkode.h"
 
@@ -32,6 +33,14 @@ constexpr char ShellFoldersKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 std::string SystemError(int Error) { return std::strerror(Error); }
+
+// "キャッシュフォルダがありません。ページは見つかりませんでした: "
+constexpr char NoCacheFolder[] =
+    "\x83\x4C\x83\x83\x83\x62\x83\x56\x83\x85\x83\x74\x83\x48\x83\x8B"
+    "\x83\x5F\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42"
+    "\x83\x79\x81\x5B\x83\x57\x82\xCD\x8C\xA9\x82\xC2\x82\xA9\x82\xE8"
+    "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD: ";
+constexpr char NoCacheFolderEnglish[] = "No cache folder, no pages found: ";
 
 // Registry names are compared without regard to ASCII case.
 bool SameName(const std::string& A, const std::string& B) {
@@ -188,9 +197,10 @@ TPosixPlatform::TTerminalEncoding TPosixPlatform::EncodingOfCodeset(
   return TTerminalEncoding::Ascii;
 }
 
-std::string TPosixPlatform::TerminalText(const std::string& Sjis,
+std::string TPosixPlatform::JapaneseText(const std::string& Sjis,
                                          TTerminalEncoding Encoding) {
   if (Encoding == TTerminalEncoding::ShiftJis) return Sjis;
+  if (Encoding == TTerminalEncoding::Ascii) return std::string();
   if (!CaptionLibraryTried) {
     CaptionLibraryTried = true;
     CaptionLibrary = LoadLibraryA("zenkode.dll");
@@ -204,34 +214,65 @@ std::string TPosixPlatform::TerminalText(const std::string& Sjis,
 
   std::string Result;
   std::vector<unsigned short> Units;
-  switch (Encoding) {
-    case TTerminalEncoding::EucJp:
-      if (Measured(ToEuc, Sjis.c_str(), Result)) return Result;
-      break;
-    case TTerminalEncoding::Utf8:
-      if (Measured(ToUnicode, Sjis.c_str(), Units)) {
-        Units.push_back(0);
-        if (Measured(ToUtf8, Units.data(), Result)) return Result;
-      }
-      break;
-    default:
-      if (Measured(ToUnicode, Sjis.c_str(), Units)) {
-        for (unsigned short Unit : Units)
-          Result += Unit < 0x80 ? static_cast<char>(Unit) : '?';
-        return Result;
-      }
-      break;
+  if (Encoding == TTerminalEncoding::EucJp) {
+    if (Measured(ToEuc, Sjis.c_str(), Result)) return Result;
+  } else if (Measured(ToUnicode, Sjis.c_str(), Units)) {
+    Units.push_back(0);
+    if (Measured(ToUtf8, Units.data(), Result)) return Result;
   }
-  // Without the library only the ASCII bytes can be shown as they are.
-  Result.clear();
-  for (char C : Sjis) Result += static_cast<unsigned char>(C) < 0x80 ? C : '?';
+  return std::string();
+}
+
+std::string TPosixPlatform::TerminalText(const std::string& Sjis,
+                                         TTerminalEncoding Encoding) {
+  if (std::all_of(Sjis.begin(), Sjis.end(),
+                  [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+    return Sjis;
+  std::string Result = JapaneseText(Sjis, Encoding);
+  if (Result.empty()) Result = EnglishCaption(Sjis);
+  if (!Result.empty()) return Result;
+  // A text without an English version: its ASCII as it is and every other
+  // byte by its value.
+  for (char C : Sjis) {
+    const unsigned char Byte = static_cast<unsigned char>(C);
+    if (Byte < 0x80) {
+      Result += C;
+    } else {
+      char Code[8];
+      std::snprintf(Code, sizeof Code, "<%02X>", Byte);
+      Result += Code;
+    }
+  }
   return Result;
+}
+
+TPosixPlatform::TTerminalEncoding TPosixPlatform::LocaleEncoding() {
+  TTerminalEncoding Encoding = TTerminalEncoding::Ascii;
+  if (locale_t Locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+    Encoding = EncodingOfCodeset(::nl_langinfo_l(CODESET, Locale));
+    ::freelocale(Locale);
+  }
+  return Encoding;
+}
+
+void TPosixPlatform::Notice(const std::string& Japanese,
+                            const std::string& English,
+                            const std::string& Detail) {
+  EndStatusLine();
+  std::string Text = JapaneseText(Japanese, LocaleEncoding());
+  if (Text.empty()) Text = English;
+  WriteAll(STDERR_FILENO, Text + Detail + "\n");
 }
 
 int TPosixPlatform::MessageBoxA(const std::string& Text,
                                 const std::string& Caption, int) {
   EndStatusLine();
-  WriteAll(STDERR_FILENO, Caption + ": " + Text + "\n");
+  std::string Shown = Caption + ": " + Text + "\n";
+  // The box about a library that could not be loaded says where it was
+  // looked for.
+  if (!LoadFailure.empty() && Text.find(LoadFailureName) != std::string::npos)
+    Shown += LoadFailure + "\n";
+  WriteAll(STDERR_FILENO, Shown);
   return IDOK;
 }
 
@@ -241,11 +282,7 @@ void TPosixPlatform::ShowForm(const TDialogLayout&) {
 
 void TPosixPlatform::PaintLabel(const std::string& Caption) {
   if (!::isatty(STDERR_FILENO)) return;
-  TTerminalEncoding Encoding = TTerminalEncoding::Ascii;
-  if (locale_t Locale = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
-    Encoding = EncodingOfCodeset(::nl_langinfo_l(CODESET, Locale));
-    ::freelocale(Locale);
-  }
+  const TTerminalEncoding Encoding = LocaleEncoding();
   // Carriage return and erase to the end of the line: each caption
   // replaces the one before.
   WriteAll(STDERR_FILENO, "\r" + TerminalText(Caption, Encoding) + "\x1b[K");
@@ -375,7 +412,17 @@ TRegistryRead TPosixPlatform::RegReadString(HKEY Root, const std::string& Key,
   if (!RegKeyExists(Root, Key) || !SameName(Name, "Cache"))
     return TRegistryRead::Missing;
   Value = XdgCacheHome();
-  return Value.empty() ? TRegistryRead::Missing : TRegistryRead::Ok;
+  // A run without a cache folder finds no pages: say which folder that
+  // is. The run goes on and writes its empty page.
+  struct stat Info {};
+  if (Value.empty()) {
+    Notice(NoCacheFolder, NoCacheFolderEnglish,
+           "neither XDG_CACHE_HOME nor a home folder is set");
+    return TRegistryRead::Missing;
+  }
+  if (::stat(Value.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode))
+    Notice(NoCacheFolder, NoCacheFolderEnglish, Value);
+  return TRegistryRead::Ok;
 }
 
 // --- Libraries
@@ -383,15 +430,34 @@ TRegistryRead TPosixPlatform::RegReadString(HKEY Root, const std::string& Key,
 
 HMODULE TPosixPlatform::LoadLibraryA(const char* FileName) {
   const std::string Name = SharedObjectName(FileName);
-  if (Name.find('/') != std::string::npos)
-    return ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  LoadFailureName = FileName;
+  LoadFailure.clear();
+  if (Name.find('/') != std::string::npos) {
+    void* Module = ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (Module == nullptr) LoadFailure = ::dlerror();
+    return Module;
+  }
+  std::string Where = "the system's library path";
   const std::size_t Slash = Program.rfind('/');
   if (Slash != std::string::npos) {
-    const std::string Beside = Program.substr(0, Slash + 1) + Name;
+    const std::string Folder = Program.substr(0, Slash + 1);
+    const std::string Beside = Folder + Name;
     if (void* Module = ::dlopen(Beside.c_str(), RTLD_NOW | RTLD_LOCAL))
       return Module;
+    if (::access(Beside.c_str(), F_OK) == 0) {
+      // There, but not loadable: that is the reason to give.
+      LoadFailure = ::dlerror();
+      void* Module = ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (Module != nullptr) LoadFailure.clear();
+      return Module;
+    }
+    Where = Folder + " (the program's folder) and then in " + Where;
   }
-  return ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* Module = ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (Module == nullptr)
+    LoadFailure = Name + " was looked for in " + Where +
+                  " (LD_LIBRARY_PATH, /etc/ld.so.cache, /lib, /usr/lib)";
+  return Module;
 }
 
 FARPROC TPosixPlatform::GetProcAddress(HMODULE Module, const char* ProcName) {

@@ -5,9 +5,13 @@
 // - Paths use "/". Listings are sorted by name, so a run is reproducible.
 // - "zenkode.dll" is libzenkode.so, looked for in the program's own folder
 //   first and then by the system's ordinary search.
-// - The dialog is a status line on standard error when that is a terminal
-//   (captions converted from Shift_JIS to the terminal's encoding by the
-//   conversion library), nothing otherwise; message boxes print there.
+// - The dialog is a status line on standard error when that is a terminal,
+//   nothing otherwise; message boxes print there. Captions are converted
+//   from Shift_JIS to the locale's encoding by the conversion library when
+//   that encoding is a Japanese one (UTF-8, EUC-JP, Shift_JIS), and are
+//   shown in English otherwise.
+// - A cache folder that does not exist, and a library that cannot be
+//   loaded, are explained on standard error (see Notice and MessageBoxA).
 // - The shell's "open" starts xdg-open on the file without waiting.
 #ifndef HARVELLE_PLATFORM_POSIX_POSIX_PLATFORM_H
 #define HARVELLE_PLATFORM_POSIX_POSIX_PLATFORM_H
@@ -34,8 +38,11 @@ class TPosixPlatform : public TPlatform {
   static std::string RunningProgram(const char* Argv0);
   // How a character set name of the C library (nl_langinfo) is written to.
   static TTerminalEncoding EncodingOfCodeset(const std::string& Codeset);
-  // A Shift_JIS caption in the given terminal encoding.
+  // A Shift_JIS caption in the given terminal encoding; in English where
+  // that encoding cannot show it or the library cannot convert it.
   std::string TerminalText(const std::string& Sjis, TTerminalEncoding Encoding);
+  // The encoding of the locale the program runs in (LC_CTYPE).
+  static TTerminalEncoding LocaleEncoding();
 
   char PathDelim() const override { return '/'; }
   std::string FilePathDelimiters() const override { return "/"; }
@@ -69,12 +76,22 @@ class TPosixPlatform : public TPlatform {
 
  private:
   void EndStatusLine();
+  // A line of its own on standard error, below the status line: Japanese
+  // (Shift_JIS) in a locale that shows it, else English, then Detail as it
+  // is.
+  void Notice(const std::string& Japanese, const std::string& English,
+              const std::string& Detail);
+  // Japanese text, given in Shift_JIS, in Encoding; empty when it cannot
+  // be shown.
+  std::string JapaneseText(const std::string& Sjis, TTerminalEncoding Encoding);
 
   std::string Program;
   bool StatusLineShown = false;
   // The library as the status line uses it; loaded on first need.
   HMODULE CaptionLibrary = nullptr;
   bool CaptionLibraryTried = false;
+  // Why the last LoadLibraryA failed, and the name it was given.
+  std::string LoadFailure, LoadFailureName;
 };
 
 }  // namespace harvelle

@@ -1,0 +1,431 @@
+// zenkode: converts files between the Japanese encodings with the zenkode
+// library. See zenkode.1 for the options.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "stream.h"
+#include "zenkode.h"
+
+namespace zenkode_tool {
+namespace {
+
+constexpr char Usage[] =
+    "usage: zenkode [-f FROM] [-t TO] [-o FILE] [--widen-kana] [--from-cp932]\n"
+    "               [--window BYTES] [FILE...]\n"
+    "       zenkode --guess [FILE...]\n"
+    "       zenkode --help | --version\n";
+
+constexpr char Help[] =
+    "Converts Japanese text between encodings; reads the FILEs in turn, or\n"
+    "standard input when there is none or a FILE is \"-\", and writes\n"
+    "standard output.\n"
+    "\n"
+    "  -f, --from=FROM    encoding of the input: auto (the default), sjis,\n"
+    "                     euc, jis, utf8, utf7, ucs2\n"
+    "  -t, --to=TO        encoding of the output: sjis (the default), euc,\n"
+    "                     jis, jis-strict, jis-compatible, utf8, utf7,\n"
+    "                     utf7-strict, ucs2\n"
+    "  -o, --output=FILE  write FILE instead of standard output; it is\n"
+    "                     replaced only when everything was converted\n"
+    "      --widen-kana   half-width katakana to full width\n"
+    "      --from-cp932   read Shift_JIS input as code page 932\n"
+    "      --guess        print the encoding of each input, convert nothing\n"
+    "      --window=BYTES read the input this many bytes at a time\n"
+    "                     (default 1048576)\n"
+    "  -h, --help         print this help and exit\n"
+    "  -V, --version      print the library's version and exit\n"
+    "\n"
+    "auto takes a UTF-8 or UTF-16 byte-order mark first, else what the\n"
+    "library's detection says of the first 64 KiB (or the first window).\n"
+    "Shift_JIS is Shift_JIS with the JIS X 0213:2000 extensions; ucs2 is\n"
+    "UCS-2 little-endian, or big-endian after a byte-order mark FE FF, and\n"
+    "is written little-endian without a mark. NUL bytes pass through.\n";
+
+constexpr std::size_t DetectBytes = 65536;
+
+struct Names {
+  const char* Name;
+  int Value;
+};
+
+constexpr int Auto = -1;
+constexpr Names FromNames[] = {
+    {"auto", Auto},
+    {"sjis", static_cast<int>(Source::Sjis)},
+    {"euc", static_cast<int>(Source::Euc)},
+    {"jis", static_cast<int>(Source::Jis)},
+    {"utf8", static_cast<int>(Source::Utf8)},
+    {"utf7", static_cast<int>(Source::Utf7)},
+    {"ucs2", static_cast<int>(Source::Ucs2Le)},
+};
+constexpr Names ToNames[] = {
+    {"sjis", static_cast<int>(Target::Sjis)},
+    {"euc", static_cast<int>(Target::Euc)},
+    {"jis", static_cast<int>(Target::Jis)},
+    {"jis-strict", static_cast<int>(Target::JisStrict)},
+    {"jis-compatible", static_cast<int>(Target::JisCompatible)},
+    {"utf8", static_cast<int>(Target::Utf8)},
+    {"utf7", static_cast<int>(Target::Utf7)},
+    {"utf7-strict", static_cast<int>(Target::Utf7Strict)},
+    {"ucs2", static_cast<int>(Target::Ucs2)},
+};
+
+// An error that ends the command; the text names the file.
+struct Failure {
+  std::string Text;
+};
+
+std::string SystemError(const std::string& Name) {
+  return Name + ": " + std::strerror(errno);
+}
+
+template <std::size_t N>
+bool Lookup(const Names (&Table)[N], const std::string& Name, int& Value) {
+  for (const Names& Entry : Table)
+    if (Name == Entry.Name) {
+      Value = Entry.Value;
+      return true;
+    }
+  return false;
+}
+
+template <std::size_t N>
+std::string Known(const Names (&Table)[N]) {
+  std::string List;
+  for (const Names& Entry : Table) List += std::string(" ") + Entry.Name;
+  return List;
+}
+
+// Output to a file descriptor through a buffer of its own.
+class FileOutput : public Output {
+ public:
+  FileOutput(int Fd, std::string Name) : Fd(Fd), Name(std::move(Name)) {}
+  void Write(const void* Data, std::size_t Count) override {
+    const char* P = static_cast<const char*>(Data);
+    if (Buffer.size() + Count > Capacity) Flush();
+    if (Count >= Capacity) return WriteAll(P, Count);
+    Buffer.insert(Buffer.end(), P, P + Count);
+  }
+  void Flush() {
+    WriteAll(Buffer.data(), Buffer.size());
+    Buffer.clear();
+  }
+
+ private:
+  void WriteAll(const char* P, std::size_t Count) {
+    while (Count > 0) {
+      const ssize_t N = ::write(Fd, P, Count);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) throw Failure{SystemError(Name)};
+      P += N;
+      Count -= static_cast<std::size_t>(N);
+    }
+  }
+  static constexpr std::size_t Capacity = 1 << 16;
+  int Fd;
+  std::string Name;
+  std::vector<char> Buffer;
+};
+
+class Input {
+ public:
+  explicit Input(const std::string& Path)
+      : Name(Path == "-" ? "standard input" : Path) {
+    if (Path == "-") {
+      Fd = STDIN_FILENO;
+      return;
+    }
+    Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) throw Failure{SystemError(Name)};
+    Owned = true;
+  }
+  ~Input() {
+    if (Owned) ::close(Fd);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // Appends up to Count bytes to Bytes; false at the end of the input.
+  bool Read(std::vector<char>& Bytes, std::size_t Count) {
+    const std::size_t Had = Bytes.size();
+    Bytes.resize(Had + Count);
+    for (;;) {
+      const ssize_t N = ::read(Fd, Bytes.data() + Had, Count);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) throw Failure{SystemError(Name)};
+      Bytes.resize(Had + static_cast<std::size_t>(N));
+      return N > 0;
+    }
+  }
+
+  const std::string Name;
+
+ private:
+  int Fd = -1;
+  bool Owned = false;
+};
+
+struct Options {
+  int From = Auto;
+  Target To = Target::Sjis;
+  bool WidenKana = false;
+  bool FromCp932 = false;
+  bool Guess = false;
+  std::size_t Window = 1 << 20;
+  std::string OutputFile;
+  std::vector<std::string> Files;
+};
+
+// What the first bytes of an input say about its encoding.
+struct Detected {
+  Source From;
+  std::size_t MarkLength;  // of a byte-order mark to skip
+  const char* Name;        // for --guess
+};
+
+Detected Detect(const std::vector<char>& Sample, int Chosen) {
+  const auto Starts = [&](const char* Mark, std::size_t Length) {
+    return Sample.size() >= Length && std::memcmp(Sample.data(), Mark, Length) == 0;
+  };
+  const bool Utf8Mark = Starts("\xEF\xBB\xBF", 3);
+  const bool LeMark = Starts("\xFF\xFE", 2), BeMark = Starts("\xFE\xFF", 2);
+  if (Chosen == static_cast<int>(Source::Utf8))
+    return {Source::Utf8, Utf8Mark ? 3u : 0u, "UTF-8"};
+  if (Chosen == static_cast<int>(Source::Ucs2Le))
+    return {BeMark ? Source::Ucs2Be : Source::Ucs2Le, LeMark || BeMark ? 2u : 0u,
+            "UCS-2"};
+  if (Chosen != Auto) return {static_cast<Source>(Chosen), 0, ""};
+  if (Utf8Mark) return {Source::Utf8, 3, "UTF-8 (BOM)"};
+  if (LeMark) return {Source::Ucs2Le, 2, "UCS-2LE (BOM)"};
+  if (BeMark) return {Source::Ucs2Be, 2, "UCS-2BE (BOM)"};
+
+  // The detection may look two bytes past the length: give it two NULs.
+  std::vector<char> Text(Sample);
+  Text.resize(Text.size() + 2, 0);
+  const int Length = static_cast<int>(std::min<std::size_t>(Sample.size(), 0x7FFFFFFF));
+  switch (GetKanjiCodeType(Text.data(), Length)) {
+    case KC_ASCII: return {Source::Sjis, 0, "ASCII"};
+    case KC_JIS: return {Source::Jis, 0, "ISO-2022-JP"};
+    case KC_SJIS: return {Source::Sjis, 0, "Shift_JIS"};
+    case KC_EUC: return {Source::Euc, 0, "EUC-JP"};
+    case KC_UNICODE: return {Source::Ucs2Le, 0, "UCS-2LE"};
+    case KC_UTF8: return {Source::Utf8, 0, "UTF-8"};
+    case KC_UTF7:
+      // Plain ASCII may be taken for UTF-7; what the UTF-7 decoder
+      // refuses is read as it is.
+      if (UTF7ToUnicode(nullptr, Text.data(), 0) < 0)
+        return {Source::Sjis, 0, "ASCII"};
+      return {Source::Utf7, 0,
+              std::memchr(Sample.data(), '+', Sample.size()) ? "UTF-7" : "ASCII"};
+    case KC_BINARY: return {Source::Sjis, 0, "binary"};
+    default: return {Source::Sjis, 0, "unknown"};
+  }
+}
+
+void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
+  std::vector<char> Bytes;
+  bool More = true;
+  const std::size_t First =
+      Chosen.From == Auto ? std::max(Chosen.Window, DetectBytes) : Chosen.Window;
+  while (More && Bytes.size() < First)
+    More = In.Read(Bytes, First - Bytes.size());
+  const Detected Found = Detect(Bytes, Chosen.From);
+  Settings Setting;
+  Setting.From = Found.From;
+  Setting.To = Chosen.To;
+  Setting.WidenKana = Chosen.WidenKana;
+  Setting.FromCp932 = Chosen.FromCp932;
+  Converter Convert(Setting, Out);
+  try {
+    // The bytes read for detection go in window by window too.
+    for (std::size_t At = Found.MarkLength; At < Bytes.size(); At += Chosen.Window)
+      Convert.Feed(Bytes.data() + At,
+                   std::min(Chosen.Window, Bytes.size() - At));
+    while (More) {
+      Bytes.clear();
+      More = In.Read(Bytes, Chosen.Window);
+      Convert.Feed(Bytes.data(), Bytes.size());
+    }
+    Convert.Finish();
+  } catch (const InputError& E) {
+    throw Failure{In.Name + ": " + E.what()};
+  }
+}
+
+void GuessOne(Input& In) {
+  std::vector<char> Bytes;
+  while (Bytes.size() < DetectBytes && In.Read(Bytes, DetectBytes - Bytes.size())) {
+  }
+  std::printf("%s\n", Detect(Bytes, Auto).Name);
+}
+
+// Writes FILE through a temporary file beside it that replaces FILE at the
+// end, so FILE is never left half-written.
+class ReplacedFile {
+ public:
+  explicit ReplacedFile(const std::string& Path) : Path(Path) {
+    Temporary = Path + ".XXXXXX";
+    Fd = ::mkstemp(Temporary.data());
+    if (Fd < 0) throw Failure{SystemError(Path)};
+  }
+  ~ReplacedFile() {
+    if (Fd >= 0) ::close(Fd);
+    if (!Done) ::unlink(Temporary.c_str());
+  }
+  int Descriptor() const { return Fd; }
+  void Commit() {
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    if (::fchmod(Fd, 0666 & ~Mask) != 0 || ::close(Fd) != 0) {
+      Fd = -1;
+      throw Failure{SystemError(Path)};
+    }
+    Fd = -1;
+    if (::rename(Temporary.c_str(), Path.c_str()) != 0)
+      throw Failure{SystemError(Path)};
+    Done = true;
+  }
+
+ private:
+  std::string Path, Temporary;
+  int Fd = -1;
+  bool Done = false;
+};
+
+[[noreturn]] void UsageError(const std::string& Text) {
+  std::fprintf(stderr, "zenkode: %s\n%s", Text.c_str(), Usage);
+  std::exit(2);
+}
+
+Options Parse(int Argc, char** Argv) {
+  Options Chosen;
+  bool OptionsEnd = false;
+  for (int I = 1; I < Argc; ++I) {
+    std::string Arg = Argv[I];
+    if (OptionsEnd || Arg == "-" || Arg.empty() || Arg[0] != '-') {
+      Chosen.Files.push_back(Arg);
+      continue;
+    }
+    if (Arg == "--") {
+      OptionsEnd = true;
+      continue;
+    }
+    // The option's value: after '=', joined to a short option, or the
+    // next argument.
+    std::string Name = Arg, Value;
+    bool HasValue = false;
+    if (Arg.compare(0, 2, "--") == 0) {
+      const auto Equals = Arg.find('=');
+      if (Equals != std::string::npos) {
+        Name = Arg.substr(0, Equals);
+        Value = Arg.substr(Equals + 1);
+        HasValue = true;
+      }
+    } else if (Arg.size() > 2) {
+      Name = Arg.substr(0, 2);
+      Value = Arg.substr(2);
+      HasValue = true;
+    }
+    const auto TakeValue = [&]() {
+      if (HasValue) return Value;
+      if (I + 1 >= Argc) UsageError("option " + Name + " needs a value");
+      return std::string(Argv[++I]);
+    };
+    const auto NoValue = [&]() {
+      if (HasValue) UsageError("option " + Name + " takes no value");
+    };
+    if (Name == "-h" || Name == "--help") {
+      NoValue();
+      std::printf("%s\n%s", Usage, Help);
+      std::exit(0);
+    } else if (Name == "-V" || Name == "--version") {
+      NoValue();
+      const int Version = GetZenkodeVersion();
+      std::printf("zenkode %d.%02d\n", Version / 100, Version % 100);
+      std::exit(0);
+    } else if (Name == "-f" || Name == "--from") {
+      const std::string Encoding = TakeValue();
+      if (!Lookup(FromNames, Encoding, Chosen.From))
+        UsageError("unknown input encoding \"" + Encoding + "\" (known:" +
+                   Known(FromNames) + ")");
+    } else if (Name == "-t" || Name == "--to") {
+      const std::string Encoding = TakeValue();
+      int To = 0;
+      if (!Lookup(ToNames, Encoding, To))
+        UsageError("unknown output encoding \"" + Encoding + "\" (known:" +
+                   Known(ToNames) + ")");
+      Chosen.To = static_cast<Target>(To);
+    } else if (Name == "-o" || Name == "--output") {
+      Chosen.OutputFile = TakeValue();
+      if (Chosen.OutputFile.empty()) UsageError("empty output file name");
+    } else if (Name == "--window") {
+      const std::string Size = TakeValue();
+      char* End = nullptr;
+      const unsigned long long Bytes = std::strtoull(Size.c_str(), &End, 10);
+      if (Size.empty() || *End != 0 || Bytes == 0 || Bytes > (1ull << 30))
+        UsageError("--window needs a number of bytes from 1 to 1073741824");
+      Chosen.Window = static_cast<std::size_t>(Bytes);
+    } else if (Name == "--widen-kana") {
+      NoValue();
+      Chosen.WidenKana = true;
+    } else if (Name == "--from-cp932") {
+      NoValue();
+      Chosen.FromCp932 = true;
+    } else if (Name == "--guess") {
+      NoValue();
+      Chosen.Guess = true;
+    } else {
+      UsageError("unknown option " + Arg);
+    }
+  }
+  if (Chosen.Files.empty()) Chosen.Files.push_back("-");
+  return Chosen;
+}
+
+int Run(int Argc, char** Argv) {
+  const Options Chosen = Parse(Argc, Argv);
+  try {
+    if (Chosen.Guess) {
+      for (const std::string& File : Chosen.Files) {
+        Input In(File);
+        if (Chosen.Files.size() > 1) std::printf("%s: ", In.Name.c_str());
+        GuessOne(In);
+      }
+      if (std::fflush(stdout) != 0) throw Failure{SystemError("standard output")};
+      return 0;
+    }
+    std::unique_ptr<ReplacedFile> Replaced;
+    if (!Chosen.OutputFile.empty())
+      Replaced = std::make_unique<ReplacedFile>(Chosen.OutputFile);
+    FileOutput Out(Replaced ? Replaced->Descriptor() : STDOUT_FILENO,
+                   Replaced ? Chosen.OutputFile : "standard output");
+    for (const std::string& File : Chosen.Files) {
+      Input In(File);
+      ConvertOne(In, Out, Chosen);
+    }
+    Out.Flush();
+    if (Replaced) Replaced->Commit();
+    return 0;
+  } catch (const Failure& F) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "zenkode: %s\n", F.Text.c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zenkode: out of memory\n");
+    return 1;
+  }
+}
+
+}  // namespace
+}  // namespace zenkode_tool
+
+int main(int Argc, char** Argv) { return zenkode_tool::Run(Argc, Argv); }

@@ -1,0 +1,454 @@
+// The built zenkode command, run as a user runs it, against the library
+// called directly on the whole text.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zenkode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Bytes;
+  Bytes << In.rdbuf();
+  return Bytes.str();
+}
+
+void WriteFile(const fs::path& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string Pattern = (fs::temp_directory_path() / "zenkode-XXXXXX").string();
+    Path = ::mkdtemp(Pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(Path); }
+  fs::path Path;
+};
+
+struct Result {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+// Runs the command with Args and Input on standard input, in Folder.
+Result RunCommand(const std::vector<std::string>& Args, const std::string& Input = "",
+           const fs::path& Folder = fs::temp_directory_path()) {
+  TempFolder Temp;
+  WriteFile(Temp.Path / "in", Input);
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    const int In = ::open((Temp.Path / "in").c_str(), O_RDONLY);
+    const int Out = ::open((Temp.Path / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int Err = ::open((Temp.Path / "err").c_str(), O_WRONLY | O_CREAT, 0600);
+    ::dup2(In, 0);
+    ::dup2(Out, 1);
+    ::dup2(Err, 2);
+    if (::chdir(Folder.c_str()) != 0) ::_exit(125);
+    std::vector<char*> Argv{const_cast<char*>(ZENKODE_COMMAND)};
+    for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
+    Argv.push_back(nullptr);
+    ::execv(ZENKODE_COMMAND, Argv.data());
+    ::_exit(126);
+  }
+  int Status = 0;
+  ::waitpid(Child, &Status, 0);
+  Result R;
+  R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  R.Out = ReadFile(Temp.Path / "out");
+  R.Err = ReadFile(Temp.Path / "err");
+  return R;
+}
+
+// --- The library called directly -------------------------------------------
+
+using u16s = std::basic_string<unsigned short>;
+
+// Measures, then converts into exactly that much room; the result has the
+// measured length, 0 units included.
+template <typename Out, typename In>
+std::basic_string<Out> Call(int (*Function)(Out*, const In*, unsigned int),
+                            const std::basic_string<In>& Text) {
+  const int Count = Function(nullptr, Text.c_str(), 0);
+  if (Count < 0) return {};
+  std::basic_string<Out> Result(static_cast<std::size_t>(Count) + 1, 0);
+  EXPECT_EQ(Function(Result.data(), Text.c_str(), Count + 1), Count);
+  Result.resize(static_cast<std::size_t>(Count));
+  return Result;
+}
+
+struct Case {
+  const char* From;
+  const char* To;
+  bool Widen = false;
+  bool Cp932 = false;
+};
+
+bool IsUnicode(const std::string& Name) {
+  return Name == "utf8" || Name == "utf7" || Name == "utf7-strict" ||
+         Name == "ucs2";
+}
+
+// One text, with no NUL, through the library's converters.
+std::string ConvertText(const Case& C, const std::string& Text) {
+  std::string Sjis;
+  u16s Units;
+  bool InUnits = false;
+  const std::string From = C.From;
+  if (From == "sjis") {
+    Sjis = C.Cp932 ? Call(WinsjisToSzenkode, Text) : Text;
+  } else if (From == "euc") {
+    Sjis = Call(EucToSjis, Text);
+  } else if (From == "jis") {
+    Sjis = Call(Iso2022jpToSjis, Text);
+  } else {
+    InUnits = true;
+    if (From == "utf8") {
+      Units = Call(UTF8ToUnicode, Text);
+    } else if (From == "utf7") {
+      Units = Call(UTF7ToUnicode, Text);
+    } else {
+      for (std::size_t I = 0; I + 1 < Text.size(); I += 2)
+        Units += static_cast<unsigned short>(
+            static_cast<unsigned char>(Text[I]) |
+            static_cast<unsigned char>(Text[I + 1]) << 8);
+    }
+  }
+  const std::string To = C.To;
+  if (InUnits && (C.Widen || !IsUnicode(To))) {
+    Sjis = Call(UnicodeToSjis, Units);
+    InUnits = false;
+  }
+  if (!InUnits && C.Widen) Sjis = Call(X0201ToX0208Kana, Sjis);
+  if (To == "sjis") return Sjis;
+  if (To == "euc") return Call(SjisToEuc, Sjis);
+  if (To == "jis") return Call(SjisToIso2022jp3, Sjis);
+  if (To == "jis-strict") return Call(SjisToIso2022jp3Strict, Sjis);
+  if (To == "jis-compatible") return Call(SjisToIso2022jp3Compatible, Sjis);
+  if (!InUnits) Units = Call(SjisToUnicode, Sjis);
+  if (To == "utf8") return Call(UnicodeToUTF8, Units);
+  if (To == "utf7") return Call(UnicodeToUTF7, Units);
+  if (To == "utf7-strict") return Call(UnicodeToUTF7Strict, Units);
+  std::string Bytes;
+  for (unsigned short U : Units) {
+    Bytes += static_cast<char>(U & 0xFF);
+    Bytes += static_cast<char>(U >> 8);
+  }
+  return Bytes;
+}
+
+// The whole input: each NUL (a 0 unit in UCS-2) ends one text and is
+// written as a NUL of the output.
+std::string Expected(const Case& C, const std::string& Input) {
+  const bool Ucs2In = std::string(C.From) == "ucs2";
+  const std::string Nul = std::string(C.To) == "ucs2" ? std::string(2, '\0')
+                                                       : std::string(1, '\0');
+  std::string Result, Text;
+  const std::size_t Step = Ucs2In ? 2 : 1;
+  for (std::size_t I = 0; I < Input.size(); I += Step) {
+    const std::string Unit = Input.substr(I, Step);
+    if (Unit == std::string(Unit.size(), '\0') && Unit.size() == Step) {
+      Result += ConvertText(C, Text) + Nul;
+      Text.clear();
+    } else {
+      Text += Unit;
+    }
+  }
+  return Result + ConvertText(C, Text);
+}
+
+std::vector<std::string> Arguments(const Case& C) {
+  std::vector<std::string> Args{"-f", C.From, "-t", C.To};
+  if (C.Widen) Args.push_back("--widen-kana");
+  if (C.Cp932) Args.push_back("--from-cp932");
+  return Args;
+}
+
+const char* const Sources[] = {"sjis", "euc", "jis", "utf8", "utf7", "ucs2"};
+const char* const Targets[] = {"sjis", "euc",  "jis",         "jis-strict",
+                               "jis-compatible", "utf8", "utf7", "utf7-strict",
+                               "ucs2"};
+
+// Shift_JIS text with what makes cutting hard: double-byte characters of
+// both planes, half-width katakana with sound marks, ASCII between them,
+// JIS X 0208 kanji the strict encoder sends as plane 1, and line ends.
+std::string SampleSjis() {
+  const std::string Line =
+      "\x93\xFA\x96{\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc "  // 日本語の文章
+      "\xB6\xDE\xB3\xDE\xCA\xDF\xB1 "                        // ｶﾞｳﾞﾊﾟｱ
+      "\xF0\x40\xFC\xFC x+y~z\\ "                            // plane 2
+      "\x88\x9F\x89\x40\xEA\xA4 \x83\x65\x83\x58\x83\x67\r\n"
+      "(\xB1)\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8-";
+  std::string Text;
+  for (int I = 0; I < 6; ++I) Text += Line + std::to_string(I) + "\n";
+  return Text;
+}
+
+// The sample in each input encoding, made by the library.
+std::string SampleIn(const std::string& From) {
+  const std::string Sjis = SampleSjis();
+  if (From == "sjis") return Sjis;
+  return ConvertText({"sjis", From.c_str()}, Sjis);
+}
+
+TEST(Command, EveryEncodingToEveryEncodingAsTheLibraryDoes) {
+  for (const char* From : Sources) {
+    const std::string Input = SampleIn(From);
+    for (const char* To : Targets) {
+      const Case C{From, To};
+      const Result R = RunCommand(Arguments(C), Input);
+      EXPECT_EQ(R.Status, 0) << From << " " << To << ": " << R.Err;
+      EXPECT_EQ(R.Out, Expected(C, Input)) << From << " -> " << To;
+    }
+  }
+}
+
+// Windows from one byte up put cuts inside every multi-byte character,
+// escape sequence and base64 run of the sample.
+TEST(Command, SmallWindowsGiveWhatTheWholeTextGives) {
+  for (const char* From : Sources) {
+    const std::string Input = SampleIn(From);
+    for (const char* To : Targets) {
+      const Case C{From, To};
+      const std::string Want = Expected(C, Input);
+      for (int Window : {1, 2, 3, 4, 5, 7, 8, 11, 64}) {
+        std::vector<std::string> Args = Arguments(C);
+        Args.push_back("--window=" + std::to_string(Window));
+        const Result R = RunCommand(Args, Input);
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        EXPECT_EQ(R.Out, Want) << From << " -> " << To << ", window " << Window;
+      }
+    }
+  }
+}
+
+TEST(Command, KanaWideningAndCodePage932) {
+  // ｶﾞ ﾊﾟ ｱ, and NEC's circled 1 (87 40) and IBM's 纊 (FA 5C).
+  const std::string Input = "\xB6\xDE\xCA\xDF\xB1 \x87\x40\xFA\x5C\n";
+  for (const char* To : Targets)
+    for (const Case C : {Case{"sjis", To, true, false}, Case{"sjis", To, false, true},
+                         Case{"sjis", To, true, true}})
+      for (int Window : {1, 3, 1 << 20}) {
+        std::vector<std::string> Args = Arguments(C);
+        Args.push_back("--window=" + std::to_string(Window));
+        const Result R = RunCommand(Args, Input);
+        EXPECT_EQ(R.Out, Expected(C, Input)) << To << " " << C.Widen << C.Cp932;
+      }
+  // Widening from UCS-2 input: through Shift_JIS and back.
+  const Case C{"ucs2", "utf8", true};
+  const std::string Units("\x76\xFF\x9E\xFF", 4);  // ｶﾞ
+  EXPECT_EQ(RunCommand(Arguments(C), Units).Out, "\xE3\x82\xAC");  // ガ
+}
+
+// Bytes of every kind: broken characters, escape sequences cut short,
+// unknown escapes, stray shifts, lone lead bytes, NULs.
+TEST(Command, BrokenInputsGiveWhatTheLibraryGives) {
+  std::mt19937 Random(20261214);
+  // Per source, in even rounds: any byte ("") or the bytes that make
+  // ISO-2022-JP and UTF-7 hard. In odd rounds: mostly the bytes of
+  // characters, where the last bytes of a window tell a place to cut.
+  const std::string Alphabet[2][6] = {
+      {"", "", "\x1B$(BOPDI@J\x0E\x0F!~0\x21\x7E\xA1\n \x80", "",
+       "+-AZaz09/+- \r\n!.\x41\x42", ""},
+      {"\x82\xA0\xB6\xDE\xDF\x88\x9F\x81\x40\xF0\x40 a\n\x80\xA0\xFD",
+       "\xA4\xA2\xA4\xA4\x8E\xB6\x8E\xDE\x8F\xA1\xA1\x8F\xB0\xA1 a\n",
+       "\x1B$B\x1B(I\x1B(J\x1B$(P\x0E\x0F$\"%%!~ab\n",
+       "\xE3\x81\x82\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\xFC\xBF\x80\xC1 "
+       "a\n\xEF\xBD\xB6\xEF\xBE\x9E",
+       "+ZeVnLIqe-+AGEAYg-ab +-\r\n", "\x42\x30\x61\x76\xFF\x9E"}};
+  for (int Round = 0; Round < 6; ++Round)
+    for (std::size_t S = 0; S < std::size(Sources); ++S) {
+      std::string Input;
+      const std::string& Letters = Alphabet[Round % 2][S];
+      for (int I = 0; I < 400; ++I) {
+        const unsigned Byte = Random() % 256;
+        Input += Letters.empty() ? static_cast<char>(Byte)
+                                 : Letters[Byte % Letters.size()];
+      }
+      if (std::string(Sources[S]) == "utf7") Input[7] = '\0';
+      for (const char* To : Targets) {
+        const Case C{Sources[S], To};
+        const std::string Want = Expected(C, Input);
+        for (int Window : {1, 2, 5, 16, 1 << 20}) {
+          std::vector<std::string> Args = Arguments(C);
+          Args.push_back("--window=" + std::to_string(Window));
+          const Result R = RunCommand(Args, Input);
+          EXPECT_EQ(R.Status, 0) << R.Err;
+          EXPECT_EQ(R.Out, Want) << Sources[S] << " -> " << To << ", window "
+                                 << Window << ", round " << Round;
+        }
+      }
+    }
+}
+
+TEST(Command, NulsPassThroughAsNulsOfTheOutput) {
+  const std::string Input("a\0\x82\xA0\0\0b", 7);
+  EXPECT_EQ(RunCommand({"-f", "sjis", "-t", "utf8"}, Input).Out,
+            std::string("a\0\xE3\x81\x82\0\0b", 8));
+  EXPECT_EQ(RunCommand({"-f", "sjis", "-t", "ucs2"}, Input).Out,
+            std::string("a\0\0\0\x42\x30\0\0\0\0b\0", 12));
+  // An ISO-2022-JP designation does not reach past a NUL.
+  const std::string Jis("\x1B$B$\"\0$\"", 8);
+  EXPECT_EQ(RunCommand({"-f", "jis", "-t", "sjis"}, Jis).Out,
+            std::string("\x82\xA0\0$\"", 5));
+}
+
+TEST(Command, ALargeFileInWindowsIsTheWholeFileConverted) {
+  TempFolder Temp;
+  std::string Big;
+  while (Big.size() < 3 << 20) Big += SampleIn("euc");
+  WriteFile(Temp.Path / "big.euc", Big);
+  for (const char* To : {"sjis", "jis", "utf7"}) {
+    const Case C{"euc", To};
+    for (const char* Window : {"--window=4093", "--window=1048576"}) {
+      const Result R = RunCommand({"-f", "euc", "-t", To, Window, "big.euc"}, "", Temp.Path);
+      EXPECT_EQ(R.Status, 0) << R.Err;
+      EXPECT_TRUE(R.Out == Expected(C, Big)) << To << " " << Window;
+    }
+  }
+}
+
+TEST(Command, DetectsEachEncodingAndHonoursByteOrderMarks) {
+  for (const char* From : Sources) {
+    const std::string Input = SampleIn(From);
+    const Result R = RunCommand({"-t", "utf8"}, Input);
+    EXPECT_EQ(R.Out, Expected({"sjis", "utf8"}, SampleSjis())) << From;
+  }
+  const std::string Utf8 = "\xE3\x81\x82";  // あ
+  EXPECT_EQ(RunCommand({}, "\xEF\xBB\xBF" + Utf8).Out, "\x82\xA0");
+  EXPECT_EQ(RunCommand({"-f", "utf8"}, "\xEF\xBB\xBF" + Utf8).Out, "\x82\xA0");
+  EXPECT_EQ(RunCommand({}, std::string("\xFF\xFE\x42\x30", 4)).Out, "\x82\xA0");
+  EXPECT_EQ(RunCommand({}, std::string("\xFE\xFF\x30\x42", 4)).Out, "\x82\xA0");
+  EXPECT_EQ(RunCommand({"-f", "ucs2"}, std::string("\xFE\xFF\x30\x42", 4)).Out,
+            "\x82\xA0");
+}
+
+TEST(Command, GuessNamesTheEncodings) {
+  TempFolder Temp;
+  const struct {
+    const char* From;
+    const char* Name;
+  } Cases[] = {{"sjis", "Shift_JIS"}, {"euc", "EUC-JP"}, {"jis", "ISO-2022-JP"},
+               {"utf8", "UTF-8"},     {"utf7", "UTF-7"}};
+  std::vector<std::string> Files{"--guess"};
+  std::string Listing;
+  for (const auto& C : Cases) {
+    WriteFile(Temp.Path / C.From, SampleIn(C.From));
+    Files.push_back(C.From);
+    Listing += std::string(C.From) + ": " + C.Name + "\n";
+    EXPECT_EQ(RunCommand({"--guess"}, SampleIn(C.From)).Out, std::string(C.Name) + "\n");
+  }
+  const Result R = RunCommand(Files, "", Temp.Path);
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, Listing);
+  EXPECT_EQ(RunCommand({"--guess"}, "plain\n").Out, "ASCII\n");
+  EXPECT_EQ(RunCommand({"--guess"}, "a\\b~c\n").Out, "ASCII\n");
+  EXPECT_EQ(RunCommand({"--guess"}, "\xEF\xBB\xBFx").Out, "UTF-8 (BOM)\n");
+}
+
+TEST(Command, FilesAndStandardInputInTurn) {
+  TempFolder Temp;
+  WriteFile(Temp.Path / "a", SampleIn("euc"));
+  WriteFile(Temp.Path / "b", SampleIn("jis"));
+  const Result R =
+      RunCommand({"-t", "utf8", "a", "-", "b"}, SampleIn("utf7"), Temp.Path);
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, Expected({"sjis", "utf8"}, SampleSjis() + SampleSjis() +
+                                                   SampleSjis()));
+}
+
+TEST(Command, OutputFileIsReplacedOnlyAfterASuccess) {
+  TempFolder Temp;
+  WriteFile(Temp.Path / "in", "\xA4\xA2\n");
+  WriteFile(Temp.Path / "out", "old");
+  Result R = RunCommand({"-f", "euc", "-o", "out", "in"}, "", Temp.Path);
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(ReadFile(Temp.Path / "out"), "\x82\xA0\n");
+
+  // A second file that is missing: the output keeps its old content and
+  // no temporary file is left.
+  R = RunCommand({"-f", "euc", "-t", "utf8", "-o", "out", "in", "missing"}, "", Temp.Path);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("missing"), std::string::npos) << R.Err;
+  EXPECT_EQ(ReadFile(Temp.Path / "out"), "\x82\xA0\n");
+  std::vector<std::string> Left;
+  for (const auto& Entry : fs::directory_iterator(Temp.Path))
+    Left.push_back(Entry.path().filename().string());
+  std::sort(Left.begin(), Left.end());
+  EXPECT_EQ(Left, (std::vector<std::string>{"in", "out"}));
+
+  R = RunCommand({"-o", "no-such-folder/out", "in"}, "", Temp.Path);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("no-such-folder/out"), std::string::npos) << R.Err;
+}
+
+TEST(Command, ErrorsNameTheFileAndFail) {
+  TempFolder Temp;
+  WriteFile(Temp.Path / "bad.txt", "ok then a\\b");
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Says;
+  } Cases[] = {
+      {{"missing.txt"}, 1, "zenkode: missing.txt: No such file or directory"},
+      {{"."}, 1, "zenkode: .: Is a directory"},
+      {{"-f", "utf7", "bad.txt"}, 1,
+       "zenkode: bad.txt: not UTF-7: byte 0x5C outside a base64 run at byte 9"},
+      {{"-f", "latin1"}, 2, "unknown input encoding \"latin1\""},
+      {{"-t", "utf16"}, 2, "unknown output encoding \"utf16\""},
+      {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+      {{"-f"}, 2, "option -f needs a value"},
+      {{"--window=0"}, 2, "--window needs a number"},
+  };
+  for (const auto& C : Cases) {
+    const Result R = RunCommand(C.Args, "", Temp.Path);
+    EXPECT_EQ(R.Status, C.Status) << C.Says;
+    EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+    if (C.Status == 2) {
+      EXPECT_NE(R.Err.find("usage: zenkode"), std::string::npos);
+    }
+  }
+  // UCS-2 with an odd byte at the end.
+  const Result R = RunCommand({"-f", "ucs2"}, std::string("a\0b", 3));
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("standard input: UCS-2 input ends in the middle"),
+            std::string::npos)
+      << R.Err;
+}
+
+TEST(Command, HelpAndVersion) {
+  for (const char* Option : {"--help", "-h"}) {
+    const Result R = RunCommand({Option});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out.rfind("usage: zenkode", 0), 0u) << R.Out;
+  }
+  char Version[32];
+  std::snprintf(Version, sizeof Version, "zenkode %d.%02d\n",
+                GetZenkodeVersion() / 100, GetZenkodeVersion() % 100);
+  for (const char* Option : {"--version", "-V"}) {
+    const Result R = RunCommand({Option});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out, Version);
+  }
+  EXPECT_EQ(std::string(Version), "zenkode 1.22\n");
+}
+
+}  // namespace
