@@ -51,8 +51,11 @@ loads_installed "$prefix/bin/zenkode" ||
 converted=$(printf '\xA4\xDF\xA4\xAB\xA4\xF3' | "$prefix/bin/zenkode" -f euc -t utf8)
 [ "$converted" = "みかん" ] || fail "the installed command converts wrongly: $converted"
 
-# The README's examples, exactly as written there.
+# The README's examples for Linux, exactly as written there: the C and C++
+# blocks of its section "Using the library" (other sections show Windows).
 awk -v dir="$work/examples" '
+  /^## / { linux = ($0 == "## Using the library"); next }
+  !linux { next }
   /^```c$/ { file = dir "/sjis2utf8.c"; next }
   /^```cpp$/ { file = dir "/euc2sjis.cpp"; next }
   /^```/ { file = ""; next }
