@@ -8,13 +8,16 @@
 #include "zenkode/internal.h"
 #include "zenkode/zenkode.h"
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__GNUC__)
 // The forwarders keep their plain C names on 32-bit x86 too, where a
 // __stdcall function would otherwise be called zk_name@N and zenkode.def
-// could only reach it by the linker's guess.
+// could only reach it by the GNU linker's guess.
 #define ZK_STRING(x) ZK_STRING2(x)
 #define ZK_STRING2(x) #x
 #define ZK_LABEL(name) __asm__(ZK_STRING(__USER_LABEL_PREFIX__) "zk_" #name)
+#define ZK_VISIBLE
+#elif defined(_WIN32)
+#define ZK_LABEL(name)
 #define ZK_VISIBLE
 #else
 #define ZK_LABEL(name) __asm__(#name)
