@@ -245,7 +245,8 @@ struct SjisCodec {
 
   static unsigned length(const u16* in) noexcept {
     unsigned n = 8;
-    for (unsigned i = 0; i < 8; ++i) n += sjis::ucs2_double.of(in[i]);
+    // A code above 0xFF takes two bytes.
+    for (unsigned i = 0; i < 8; ++i) n += sjis::ucs2_to_bytes.code[in[i]] > 0xFF;
     return n;
   }
 };
