@@ -33,7 +33,8 @@ constexpr DoubleToUcs2 make_double_to_ucs2() noexcept {
   for (u32 code = 0x8000; code <= 0xFFFF; ++code) {
     table.unit[code - 0x8000] = to_ucs2(code);
   }
-  for (u32 byte = 0; byte < 0x80; ++byte) table.unit[byte] = static_cast<u16>(byte);
+  for (u32 byte = 0; byte < 0x80; ++byte)
+    table.unit[byte] = static_cast<u16>(byte);
   return table;
 }
 
