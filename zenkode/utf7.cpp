@@ -226,7 +226,7 @@ i32 utf16_to_utf7_with(S& sink, const u16* p) noexcept {
       p += n;
     }
     if (*p == 0) return sink.finish();
-    if (*p == '+') {
+    if (utf7_class(*p) == kPlus) {
       if (!sink.put(u8{'+'}, u8{'-'})) return sink.finish();
       ++p;
       continue;
