@@ -326,17 +326,19 @@ inline __m128i decode_16_digits(__m128i b) noexcept {
 
 // Decodes d base64 digits into units (d - d / 4) / 2 of them: the bit
 // string of the digits, cut into 16-bit units, the last one filled up with
-// zero bits where the digits end one byte into it. Eight digits (three
-// units) at a time, then one digit at a time.
+// zero bits where the digits end one byte into it. Sixteen digits at a
+// time with SSE2, then eight (three units), then one digit at a time.
+// It may store dst[units] too, with no meaning: the caller puts the
+// terminator there.
 inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
                           std::size_t units) noexcept {
   std::size_t i = 0;
   std::size_t k = 0;
 #if defined(ZENKODE_SSE2)
   // Sixteen digits (six units) at a time. Each block also stores a unit
-  // of no meaning after its six, so a block is taken only while at least
-  // three digits follow it: their unit overwrites that one.
-  for (; i + 16 + 3 <= d; i += 16, k += 6) {
+  // of no meaning after its six: the next unit overwrites it, or, after
+  // the last unit, the terminator that the caller stores there.
+  for (; i + 16 <= d; i += 16, k += 6) {
     const __m128i units6 = decode_16_digits(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + i)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), units6);
