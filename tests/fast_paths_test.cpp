@@ -37,7 +37,8 @@ void check_runs(const std::vector<u16>& stops) {
         text[at] = static_cast<Unit>(stop);
         text[60] = 0;
         EXPECT_EQ(zenkode::ascii::run(text), plain_run(text))
-            << std::hex << stop << " at " << std::dec << at << " shift " << shift;
+            << std::hex << stop << " at " << std::dec << at << " shift "
+            << shift;
       }
     }
   }
@@ -80,9 +81,9 @@ TEST(SjisBlock, FindsTheCharactersOfEveryBlock) {
   // Bytes drawn from the classes that matter: ASCII, lead bytes, trail
   // bytes in and out of the lead range, half-width katakana, the single
   // bytes outside Shift_JIS and the terminator.
-  const u8 pool[] = {0x41, 0x0A, 0x40, 0x7E, 0x81, 0x82, 0x9F, 0xE0, 0xEF,
-                     0xF0, 0xFC, 0x80, 0xA0, 0xFD, 0xFF, 0xA1, 0xB6, 0xDE,
-                     0xDF, 0x00};
+  const u8 pool[] = {0x41, 0x0A, 0x40, 0x7E, 0x81, 0x82, 0x9F,
+                     0xE0, 0xEF, 0xF0, 0xFC, 0x80, 0xA0, 0xFD,
+                     0xFF, 0xA1, 0xB6, 0xDE, 0xDF, 0x00};
   std::mt19937 random(9);
   alignas(16) u8 block[32];
   for (int round = 0; round < 200000; ++round) {

@@ -1,6 +1,8 @@
 // The buffer protocol on its own, through a toy converter whose pieces are
 // given by its input: "abc" emits one piece per letter, the letter's
 // position in the alphabet units long, each unit the letter itself.
+#include "zenkode/sink.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "support/protocol.h"
-#include "zenkode/sink.h"
 
 namespace {
 
@@ -145,7 +146,8 @@ template <typename S>
 bool emit_fast(S& sink, const Script& script) {
   using Unit = std::remove_pointer_t<decltype(sink.room())>;
   for (const Step& step : script) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(step.units.data());
+    const auto* bytes =
+        reinterpret_cast<const unsigned char*>(step.units.data());
     const std::size_t n = step.units.size();
     switch (step.kind) {
       case Step::piece: {
@@ -160,7 +162,8 @@ bool emit_fast(S& sink, const Script& script) {
         if constexpr (S::measuring) {
           sink.add(n);
         } else if (Unit* dst = sink.reserve(n)) {
-          for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<Unit>(bytes[i]);
+          for (std::size_t i = 0; i < n; ++i)
+            dst[i] = static_cast<Unit>(bytes[i]);
           sink.commit(n);
         } else {
           for (std::size_t i = 0; i < n; ++i) {
@@ -186,7 +189,8 @@ template <typename Unit>
 int runtime_runs(Unit* out, const Script& script, unsigned int size) {
   Sink<Unit> sink(out, size);
   for (const Step& step : script) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(step.units.data());
+    const auto* bytes =
+        reinterpret_cast<const unsigned char*>(step.units.data());
     if (step.kind == Step::piece) {
       std::vector<Unit> piece(step.units.begin(), step.units.end());
       if (!sink.put(piece.data(), piece.size())) break;
@@ -209,10 +213,16 @@ const Script kScripts[] = {
     {{Step::run, "x"}},
     {{Step::run, letters(40)}},
     {{Step::piece, "PQ"}, {Step::run, letters(17)}, {Step::piece, "RST"}},
-    {{Step::run, letters(15)}, {Step::run, ""}, {Step::run, letters(16)},
-     {Step::piece, "UV"}, {Step::run, letters(33)}},
-    {{Step::block, letters(8)}, {Step::piece, "WX"}, {Step::block, letters(5)},
-     {Step::run, letters(3)}, {Step::block, "y"}},
+    {{Step::run, letters(15)},
+     {Step::run, ""},
+     {Step::run, letters(16)},
+     {Step::piece, "UV"},
+     {Step::run, letters(33)}},
+    {{Step::block, letters(8)},
+     {Step::piece, "WX"},
+     {Step::block, letters(5)},
+     {Step::run, letters(3)},
+     {Step::block, "y"}},
     {{Step::piece, "ABCD"}, {Step::block, letters(32)}, {Step::piece, "EF"}},
 };
 
@@ -285,8 +295,8 @@ TEST(Sink, RunPutMatchesSinglePutsAtTheLimit) {
     std::size_t stored;
   };
   const RunCase cases[] = {
-      {0, 0, true, 0, 0}, {0, 3, false, 1, 0}, {1, 3, false, 1, 0},
-      {3, 2, true, 2, 2},  {3, 3, false, 3, 2}, {4, 4, false, 4, 3},
+      {0, 0, true, 0, 0},           {0, 3, false, 1, 0}, {1, 3, false, 1, 0},
+      {3, 2, true, 2, 2},           {3, 3, false, 3, 2}, {4, 4, false, 4, 3},
       {0xFFFFFFFFu, 5, true, 5, 5},
   };
   for (const RunCase& c : cases) {

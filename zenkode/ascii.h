@@ -35,8 +35,8 @@ inline unsigned first_bit(unsigned mask) noexcept {
 // Bit i set for every byte of the block that is not 0x01-0x7F: those are
 // the bytes that are not above 0 as signed values.
 inline unsigned stops(__m128i block) noexcept {
-  return ~static_cast<unsigned>(_mm_movemask_epi8(
-             _mm_cmpgt_epi8(block, _mm_setzero_si128()))) &
+  return ~static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_setzero_si128()))) &
          0xFFFFu;
 }
 
@@ -44,8 +44,8 @@ inline unsigned stops(__m128i block) noexcept {
 inline unsigned stops16(__m128i block) noexcept {
   const __m128i below = _mm_subs_epu16(_mm_sub_epi16(block, _mm_set1_epi16(1)),
                                        _mm_set1_epi16(0x7E));
-  return ~static_cast<unsigned>(_mm_movemask_epi8(
-             _mm_cmpeq_epi16(below, _mm_setzero_si128()))) &
+  return ~static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_cmpeq_epi16(below, _mm_setzero_si128()))) &
          0xFFFFu;
 }
 #endif
@@ -101,8 +101,8 @@ ZENKODE_NO_ASAN inline std::size_t run(const u16* p) noexcept {
       block += 16;
       mask = stops16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
       if (mask != 0) {
-        return (static_cast<std::size_t>(
-                    block - reinterpret_cast<const u8*>(p)) +
+        return (static_cast<std::size_t>(block -
+                                         reinterpret_cast<const u8*>(p)) +
                 first_bit(mask)) /
                2;
       }

@@ -50,11 +50,50 @@ bool put_euc(S& sink, u16 code) noexcept {
   return sink.put(static_cast<u8>(euc >> 8), static_cast<u8>(euc));
 }
 
-// Runs of ASCII go out with one put each, the characters between them one
-// at a time.
+// Characters written at once where the sink has room for a whole block.
+constexpr std::size_t kBlock = 32;
+
+// Converts up to kBlock characters that are ASCII or plane-1 double-byte
+// codes (lead 0x81-0x9F or 0xE0-0xEF, trail 0x40 or above) into dst (room
+// for two bytes each) and returns the bytes written; stops before anything
+// else, which the character step then takes.
+inline std::size_t euc_block(u8* dst, const u8*& in) noexcept {
+  const u8* p = in;
+  u8* d = dst;
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    const u32 b0 = p[0];
+    if (b0 - 1 < 0x7F) {
+      *d++ = static_cast<u8>(b0);
+      ++p;
+      continue;
+    }
+    const u32 b1 = p[1];
+    if (!sjis::is_lead(b0) || b0 >= 0xF0 || b1 < 0x40) break;
+    const u16 euc = jis::from_sjis(b0, b1) | 0x8080;
+    d[0] = static_cast<u8>(euc >> 8);
+    d[1] = static_cast<u8>(euc);
+    d += 2;
+    p += 2;
+  }
+  in = p;
+  return static_cast<std::size_t>(d - dst);
+}
+
+// Runs of ASCII go out with one put each, the characters between them in
+// blocks where there is room, else one at a time.
 template <typename S>
 i32 sjis_to_euc_with(S& sink, const u8* p) noexcept {
   for (;;) {
+    if constexpr (!S::measuring) {
+      if (p[0] >= 0x80) {
+        if (u8* dst = sink.reserve(2 * kBlock)) {
+          const u8* start = p;
+          sink.commit(euc_block(dst, p));
+          // A block that stopped early left p at a character it cannot take.
+          if (p != start && p[0] != 0) continue;
+        }
+      }
+    }
     if (const std::size_t n = ascii::run(p)) {
       if (!sink.put_run(p, n)) return sink.finish();
       p += n;

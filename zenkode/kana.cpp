@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zenkode/ascii.h"
 #include "zenkode/internal.h"
 #include "zenkode/scan.h"
 #include "zenkode/simd.h"
@@ -55,6 +56,11 @@ ZENKODE_NO_ASAN std::size_t unchanged_run(const u8* p) noexcept {
   constexpr std::uint64_t kEven = 0x5555555555555555u;
   std::size_t total = 0;
   for (;;) {
+    // ASCII first, 16 bytes at a time: it passes unchanged, one byte a
+    // character.
+    const std::size_t ascii_bytes = ascii::run(p);
+    total += ascii_bytes;
+    p += ascii_bytes;
     // The aligned 64 bytes around p; bit i of each mask is byte i of them.
     // A block after the one that holds the terminator may lie on a page
     // that cannot be read, so loading ends with that block.

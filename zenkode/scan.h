@@ -56,16 +56,9 @@ ZENKODE_NO_ASAN inline std::size_t until(const U* p) noexcept {
 #if defined(ZENKODE_SSE2)
 // The index of the lowest set bit of a non-zero mask.
 inline unsigned first_bit64(std::uint64_t mask) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-  return static_cast<unsigned>(__builtin_ctzll(mask));
-#else
-  unsigned i = 0;
-  while ((mask & 1u) == 0) {
-    mask >>= 1;
-    ++i;
-  }
-  return i;
-#endif
+  const auto low = static_cast<unsigned>(mask);
+  return low != 0 ? ascii::first_bit(low)
+                  : 32 + ascii::first_bit(static_cast<unsigned>(mask >> 32));
 }
 
 // Bit i set where byte i equals b.

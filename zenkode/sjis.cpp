@@ -15,7 +15,9 @@ using sjis::trail_column;
 
 }  // namespace
 
-u16 get_sjis(const u8* p, i32* length) noexcept { return sjis::read(p, length); }
+u16 get_sjis(const u8* p, i32* length) noexcept {
+  return sjis::read(p, length);
+}
 
 i32 set_mbyte(u8* out, u32 code) noexcept {
   code &= 0xFFFF;

@@ -63,14 +63,16 @@ ZENKODE_NO_ASAN inline bool classify(const u8* base, unsigned offset,
       _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
   if (zero & from) return false;
 
-  const unsigned in_lead = static_cast<unsigned>(_mm_movemask_epi8(lead)) & from;
+  const unsigned in_lead =
+      static_cast<unsigned>(_mm_movemask_epi8(lead)) & from;
   // Runs of lead-range bytes; those that begin at an even offset have their
   // lead bytes at even offsets, the others at odd ones. Adding a run's
   // first bit carries through the whole run.
   const unsigned run_starts = in_lead & ~(in_lead << 1);
   const unsigned even_runs =
       ((in_lead + (run_starts & 0x5555u)) ^ in_lead) & in_lead;
-  const unsigned leads = (even_runs & 0x5555u) | (in_lead & ~even_runs & 0xAAAAu);
+  const unsigned leads =
+      (even_runs & 0x5555u) | (in_lead & ~even_runs & 0xAAAAu);
   const unsigned starts = ~(leads << 1 | ~from) & 0xFFFFu;
   if (static_cast<unsigned>(_mm_movemask_epi8(kana)) & starts) return false;
   const unsigned carry = leads >> 15;

@@ -86,8 +86,9 @@ constexpr u16 to_ucs2(u32 code) noexcept {
 
 // SJIS code of a UCS-2 unit, 0 for none.
 constexpr u16 from_ucs2(u32 unit) noexcept {
-  const u16* page = tables::unicode2sjis_pages[(unit >> 8) & 0xFF];
-  return page != nullptr ? page[unit & 0xFF] : u16{0};
+  const u32 page = tables::unicode2sjis_page_number[(unit >> 8) & 0xFF];
+  return page != 0xFF ? tables::unicode2sjis_page_data[page][unit & 0xFF]
+                      : u16{0};
 }
 
 }  // namespace zenkode::sjis

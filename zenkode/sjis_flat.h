@@ -12,10 +12,7 @@
 //                                  reader can index one table either way;
 //   ucs2_to_bytes[unit]            the SJIS code that UnicodeToSjis writes
 //                                  for a unit: sjis::from_ucs2, with '?'
-//                                  (0x3F) where that is 0;
-//   ucs2_double.bits[unit >> 5]    bit (unit & 31): that code takes two
-//                                  bytes (for a measuring pass that only
-//                                  counts: 8 KB rather than 128 KB).
+//                                  (0x3F) where that is 0.
 #ifndef ZENKODE_SJIS_FLAT_H
 #define ZENKODE_SJIS_FLAT_H
 
@@ -30,17 +27,14 @@ struct DoubleToUcs2 {
 struct Ucs2ToBytes {
   u16 code[0x10000];
 };
-struct Ucs2Double {
-  u32 bits[0x10000 / 32];
-  constexpr u32 of(u32 unit) const noexcept { return bits[unit >> 5] >> (unit & 31) & 1; }
-};
 
 constexpr DoubleToUcs2 make_double_to_ucs2() noexcept {
   DoubleToUcs2 table{};
   for (u32 code = 0x8000; code <= 0xFFFF; ++code) {
     table.unit[code - 0x8000] = to_ucs2(code);
   }
-  for (u32 byte = 0; byte < 0x80; ++byte) table.unit[byte] = static_cast<u16>(byte);
+  for (u32 byte = 0; byte < 0x80; ++byte)
+    table.unit[byte] = static_cast<u16>(byte);
   return table;
 }
 
@@ -53,17 +47,8 @@ constexpr Ucs2ToBytes make_ucs2_to_bytes() noexcept {
   return table;
 }
 
-constexpr Ucs2Double make_ucs2_double() noexcept {
-  Ucs2Double table{};
-  for (u32 unit = 0; unit <= 0xFFFF; ++unit) {
-    if (from_ucs2(unit) >= 0x100) table.bits[unit >> 5] |= u32{1} << (unit & 31);
-  }
-  return table;
-}
-
 inline constexpr DoubleToUcs2 double_to_ucs2 = make_double_to_ucs2();
 inline constexpr Ucs2ToBytes ucs2_to_bytes = make_ucs2_to_bytes();
-inline constexpr Ucs2Double ucs2_double = make_ucs2_double();
 
 }  // namespace zenkode::sjis
 

@@ -1,5 +1,7 @@
-// The loop of the converters from UCS-2 text to bytes (UnicodeToSjis,
-// UnicodeToUTF8), once for every sink. A codec gives the encoding:
+// The loops of the converters between byte texts and UCS-2, each once for
+// every sink.
+//
+// ucs2_to_bytes (UnicodeToSjis, UnicodeToUTF8): a codec gives the encoding:
 //
 //   kMaxBytes               the most bytes that one unit takes;
 //   encode(dst, in, units)  writes up to `units` units, stopping before the
@@ -14,6 +16,23 @@
 // terminator (SSE2: an ASCII block with one narrowing store, any other
 // counted by length() or written by encode()); where the sink has room,
 // encode() over a block of units; a run of ASCII, whole; one unit.
+//
+// bytes_to_ucs2 (SjisToUnicode, UTF8ToUnicode): a decoder gives the
+// encoding:
+//
+//   blocks(sink, in)        (SSE2) takes whole aligned blocks from in on
+//                           and returns where to try again (null: never);
+//   block(dst, in)          decodes up to kDecodeBlock characters into
+//                           dst where the sink has room for them all,
+//                           stopping early before anything it does not
+//                           take, moves in on and returns how many it
+//                           wrote;
+//   step(sink, in)          emits the character at in (its first byte 0x80
+//                           or above), moves in on; false to end the text.
+//
+// The steps: blocks() where it last stopped at least one block back;
+// block() where it starts with a byte 0x80 or above and the sink has room;
+// a run of ASCII, whole; step().
 #ifndef ZENKODE_UCS2_TEXT_H
 #define ZENKODE_UCS2_TEXT_H
 
@@ -81,6 +100,39 @@ i32 ucs2_to_bytes(S& sink, const u16* in) noexcept {
     } else {
       if (!Codec::put(sink, unit)) break;
       ++in;
+    }
+  }
+  return sink.finish();
+}
+
+// Characters decoded at once by a decoder's block().
+constexpr std::size_t kDecodeBlock = 16;
+
+template <typename Decoder, typename S>
+i32 bytes_to_ucs2(S& sink, const u8* in) noexcept {
+#if defined(ZENKODE_SSE2)
+  const u8* retry = in;
+#endif
+  for (;;) {
+#if defined(ZENKODE_SSE2)
+    if (retry != nullptr && in >= retry) retry = Decoder::blocks(sink, in);
+#endif
+    if constexpr (!S::measuring) {
+      if (in[0] >= 0x80) {
+        if (u16* dst = sink.reserve(kDecodeBlock)) {
+          const std::size_t k = Decoder::block(dst, in);
+          sink.commit(k);
+          if (k == kDecodeBlock) continue;
+        }
+      }
+    }
+    if (in[0] < 0x80) {
+      if (in[0] == 0) break;
+      const std::size_t n = ascii::run(in);
+      if (!sink.put_run(in, n)) break;
+      in += n;
+    } else if (!Decoder::step(sink, in)) {
+      break;
     }
   }
   return sink.finish();

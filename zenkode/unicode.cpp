@@ -32,24 +32,22 @@ constexpr WideKana make_wide_kana() noexcept {
     const u16 voiced = tables::hankana_dakuten_table[i];
     const u16 semi_voiced = tables::hankana_handakuten_table[i];
     kana.voiced[i] = voiced != 0 ? sjis::to_ucs2(voiced) : u16{0};
-    kana.semi_voiced[i] = semi_voiced != 0 ? sjis::to_ucs2(semi_voiced) : u16{0};
+    kana.semi_voiced[i] =
+        semi_voiced != 0 ? sjis::to_ucs2(semi_voiced) : u16{0};
   }
   return kana;
 }
 
 inline constexpr WideKana kWideKana = make_wide_kana();
 
-// Characters written at once where the sink has room for a whole block.
-constexpr std::size_t kBlock = 16;
-
-// Converts up to kBlock characters of ASCII and double-byte codes into dst
-// and returns how many units it wrote; it stops early before anything else
+// Converts up to kDecodeBlock characters of ASCII and double-byte codes into
+// dst and returns how many units it wrote; it stops early before anything else
 // (the terminator, a lead byte the terminator cuts off, half-width
 // katakana, bytes outside Shift_JIS), which the piecewise step then takes.
 inline std::size_t sjis_block(u16* dst, const u8*& in) noexcept {
   std::size_t k = 0;
   const u8* p = in;
-  for (; k < kBlock; ++k) {
+  for (; k < kDecodeBlock; ++k) {
     const u32 b0 = p[0];
     if (b0 - 1 < 0x7F) {
       dst[k] = static_cast<u16>(b0);
@@ -72,7 +70,8 @@ inline std::size_t sjis_block(u16* dst, const u8*& in) noexcept {
 // It reads whole aligned blocks (see ascii.h).
 template <typename S>
 ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
-  unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
+  unsigned offset =
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
   const u8* base = in - offset;
   for (;; base += 16) {
     if (offset == 0 && ascii::whole_block(base)) {
@@ -96,17 +95,17 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
       if (block.ascii) {
         copy_units(dst, base, 16);
         sink.commit(16);
-      } else if (offset < 2 && block.leads == (offset == 0 ? 0x5555u : 0xAAAAu)) {
+      } else if (offset < 2 &&
+                 block.leads == (offset == 0 ? 0x5555u : 0xAAAAu)) {
         // Eight double-byte characters (the common case in Japanese text):
         // each 16-bit lane, bytes swapped, is lead * 0x100 + trail.
         const __m128i pairs =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset));
         alignas(16) u16 index[8];
-        _mm_store_si128(
-            reinterpret_cast<__m128i*>(index),
-            _mm_and_si128(_mm_or_si128(_mm_slli_epi16(pairs, 8),
-                                       _mm_srli_epi16(pairs, 8)),
-                          _mm_set1_epi16(0x7FFF)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                        _mm_and_si128(_mm_or_si128(_mm_slli_epi16(pairs, 8),
+                                                   _mm_srli_epi16(pairs, 8)),
+                                      _mm_set1_epi16(0x7FFF)));
         for (unsigned k = 0; k < 8; ++k) {
           dst[k] = sjis::double_to_ucs2.unit[index[k]];
         }
@@ -115,7 +114,8 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
         // Table index of the character at each offset: lead * 0x100 +
         // trail less 0x8000 for a lead byte, the byte itself for ASCII and
         // 0 for another single byte (see sjis_flat.h).
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
+        const __m128i v =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(base));
         // base[16] is there: base[15] is not the terminator.
         const __m128i after =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 1));
@@ -133,13 +133,13 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
                             bits),
               bits);
           const __m128i pick = _mm_or_si128(
-              _mm_and_si128(lead,
-                            _mm_and_si128(pair, _mm_set1_epi16(0x7FFF))),
+              _mm_and_si128(lead, _mm_and_si128(pair, _mm_set1_epi16(0x7FFF))),
               _mm_andnot_si128(lead, single));
           _mm_store_si128(reinterpret_cast<__m128i*>(index + 8 * half), pick);
         }
         u16* d = dst;
-        for (unsigned starts = block.starts; starts != 0; starts &= starts - 1) {
+        for (unsigned starts = block.starts; starts != 0;
+             starts &= starts - 1) {
           *d++ = sjis::double_to_ucs2.unit[index[ascii::first_bit(starts)]];
         }
         sink.commit(static_cast<std::size_t>(d - dst));
@@ -152,54 +152,46 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
 }
 #endif
 
-template <typename S>
-i32 sjis_to_ucs2_text(S& sink, const u8* in) noexcept {
+// Shift_JIS to UCS-2 for bytes_to_ucs2().
+struct SjisDecoder {
 #if defined(ZENKODE_SSE2)
-  // Whole blocks are tried again from here on.
-  const u8* retry = in;
+  template <typename S>
+  static const u8* blocks(S& sink, const u8*& in) noexcept {
+    return sjis_blocks(sink, in) + 16;
+  }
 #endif
-  for (;;) {
-#if defined(ZENKODE_SSE2)
-    if (in >= retry) retry = sjis_blocks(sink, in) + 16;
-#endif
-    if constexpr (!S::measuring) {
-      if (in[0] >= 0x80) {
-        if (u16* dst = sink.reserve(kBlock)) {
-          const std::size_t k = sjis_block(dst, in);
-          sink.commit(k);
-          if (k == kBlock) continue;
-        }
-      }
-    }
+
+  static std::size_t block(u16* dst, const u8*& in) noexcept {
+    return sjis_block(dst, in);
+  }
+
+  template <typename S>
+  static bool step(S& sink, const u8*& in) noexcept {
     const u32 b0 = in[0];
-    if (b0 < 0x80) {
-      if (b0 == 0) break;
-      const std::size_t n = ascii::run(in);
-      if (!sink.put_run(in, n)) break;
-      in += n;
-    } else if (sjis::is_lead(b0)) {
+    if (sjis::is_lead(b0)) {
       // A lead byte takes whatever follows; cut off by the terminator it
       // gives a 0 unit (not Shift_JIS) and is the last character.
       const u32 b1 = in[1];
-      if (!sink.put(sjis::double_to_ucs2.unit[(b0 << 8 | b1) - 0x8000])) break;
-      if (b1 == 0) break;
+      if (!sink.put(sjis::double_to_ucs2.unit[(b0 << 8 | b1) - 0x8000])) {
+        return false;
+      }
       in += 2;
-    } else if (sjis::is_hankana(b0)) {
+      return b1 != 0;
+    }
+    if (sjis::is_hankana(b0)) {
       const u32 b1 = in[1];
       const u32 i = b0 - 0xA1;
       const u16 merged = b1 == 0xDE   ? kWideKana.voiced[i]
                          : b1 == 0xDF ? kWideKana.semi_voiced[i]
                                       : u16{0};
-      if (!sink.put(merged != 0 ? merged : kWideKana.alone[i])) break;
       in += merged != 0 ? 2 : 1;
-    } else {
-      // 0x80, 0xA0, 0xFD-0xFF are not Shift_JIS: a 0 unit each.
-      if (!sink.put(u16{0})) break;
-      ++in;
+      return sink.put(merged != 0 ? merged : kWideKana.alone[i]);
     }
+    // 0x80, 0xA0, 0xFD-0xFF are not Shift_JIS: a 0 unit each.
+    ++in;
+    return sink.put(u16{0});
   }
-  return sink.finish();
-}
+};
 
 // UCS-2 to Shift_JIS for ucs2_to_bytes().
 struct SjisCodec {
@@ -209,7 +201,8 @@ struct SjisCodec {
   // one, so the next code overwrites the second; the last code is stored
   // exactly.
   template <bool kWhole = false>
-  static std::size_t encode(u8* dst, const u16*& in, std::size_t units) noexcept {
+  static std::size_t encode(u8* dst, const u16*& in,
+                            std::size_t units) noexcept {
     std::size_t n = units;
     if constexpr (!kWhole) {
       n = 0;
@@ -245,7 +238,9 @@ struct SjisCodec {
 
   static unsigned length(const u16* in) noexcept {
     unsigned n = 8;
-    for (unsigned i = 0; i < 8; ++i) n += sjis::ucs2_double.of(in[i]);
+    // A code above 0xFF takes two bytes.
+    for (unsigned i = 0; i < 8; ++i)
+      n += sjis::ucs2_to_bytes.code[in[i]] > 0xFF;
     return n;
   }
 };
@@ -253,13 +248,15 @@ struct SjisCodec {
 }  // namespace
 
 i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
-  return with_sink(out, size,
-                   [&](auto& sink) { return sjis_to_ucs2_text(sink, in); });
+  return with_sink(out, size, [&](auto& sink) {
+    return bytes_to_ucs2<SjisDecoder>(sink, in);
+  });
 }
 
 i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
-  return with_sink(out, size,
-                   [&](auto& sink) { return ucs2_to_bytes<SjisCodec>(sink, in); });
+  return with_sink(out, size, [&](auto& sink) {
+    return ucs2_to_bytes<SjisCodec>(sink, in);
+  });
 }
 
 }  // namespace zenkode

@@ -226,7 +226,7 @@ i32 utf16_to_utf7_with(S& sink, const u16* p) noexcept {
       p += n;
     }
     if (*p == 0) return sink.finish();
-    if (*p == '+') {
+    if (utf7_class(*p) == kPlus) {
       if (!sink.put(u8{'+'}, u8{'-'})) return sink.finish();
       ++p;
       continue;
@@ -288,14 +288,64 @@ struct Base64Stop {
 #endif
 };
 
+#if defined(ZENKODE_SSE2)
+// Sixteen base64 digits (all valid) to the six units they spell: units
+// 0-2 in the low 8 bytes and 3-5 in the high 8 bytes, each followed by a
+// unit of no meaning.
+inline __m128i decode_16_digits(__m128i b) noexcept {
+  const auto in = [](__m128i v, char first, char last) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+  };
+  // The 6-bit values: 'A'-'Z' 0-25, 'a'-'z' 26-51, '0'-'9' 52-61, '+' 62,
+  // '/' 63.
+  const __m128i offset = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(in(b, 'A', 'Z'), _mm_set1_epi8(-65)),
+                   _mm_and_si128(in(b, 'a', 'z'), _mm_set1_epi8(-71))),
+      _mm_or_si128(
+          _mm_and_si128(in(b, '0', '9'), _mm_set1_epi8(4)),
+          _mm_or_si128(
+              _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('+')), _mm_set1_epi8(19)),
+              _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('/')), _mm_set1_epi8(16)))));
+  const __m128i v = _mm_add_epi8(b, offset);
+  // Two digits to 12 bits, two of those to 24, two of those to 48.
+  const __m128i v12 = _mm_or_si128(
+      _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), 6),
+      _mm_srli_epi16(v, 8));
+  const __m128i v24 = _mm_or_si128(
+      _mm_slli_epi32(_mm_and_si128(v12, _mm_set1_epi32(0xFFFF)), 12),
+      _mm_srli_epi32(v12, 16));
+  const __m128i v48 = _mm_or_si128(
+      _mm_slli_epi64(_mm_and_si128(v24, _mm_set_epi32(0, -1, 0, -1)), 24),
+      _mm_srli_epi64(v24, 32));
+  // The 48 bits are units 0, 1, 2 from the top: put them in that order.
+  const __m128i lo = _mm_shufflelo_epi16(v48, _MM_SHUFFLE(3, 0, 1, 2));
+  return _mm_shufflehi_epi16(lo, _MM_SHUFFLE(3, 0, 1, 2));
+}
+#endif
+
 // Decodes d base64 digits into units (d - d / 4) / 2 of them: the bit
 // string of the digits, cut into 16-bit units, the last one filled up with
-// zero bits where the digits end one byte into it. Eight digits (three
-// units) at a time, then one digit at a time.
+// zero bits where the digits end one byte into it. Sixteen digits at a
+// time with SSE2, then eight (three units), then one digit at a time.
+// It may store dst[units] too, with no meaning: the caller puts the
+// terminator there.
 inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
                           std::size_t units) noexcept {
   std::size_t i = 0;
   std::size_t k = 0;
+#if defined(ZENKODE_SSE2)
+  // Sixteen digits (six units) at a time. Each block also stores a unit
+  // of no meaning after its six: the next unit overwrites it, or, after
+  // the last unit, the terminator that the caller stores there.
+  for (; i + 16 <= d; i += 16, k += 6) {
+    const __m128i units6 = decode_16_digits(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + i)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), units6);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k + 3),
+                     _mm_srli_si128(units6, 8));
+  }
+#endif
   for (; i + 8 <= d; i += 8) {
     std::uint64_t bits = 0;
     for (int j = 0; j < 8; ++j) bits = bits << 6 | base64_value(digits[i + j]);

@@ -11,8 +11,8 @@
 
 #include "zenkode/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/sink.h"
 #include "zenkode/simd.h"
+#include "zenkode/sink.h"
 #include "zenkode/ucs2_text.h"
 
 namespace zenkode {
@@ -72,16 +72,13 @@ i32 ucs2_to_utf8(u8* out, u32 unit) noexcept {
 
 namespace {
 
-// Units encoded at once where the sink has room for a whole block.
-constexpr std::size_t kBlock = 16;
-
-// Decodes up to kBlock ASCII characters and sequences of two or three bytes
-// that the terminator does not cut and that do not decode to 0 into dst and
-// returns how many units it wrote; it stops early before anything else.
+// Decodes up to kDecodeBlock ASCII characters and sequences of two or three
+// bytes that the terminator does not cut and that do not decode to 0 into dst
+// and returns how many units it wrote; it stops early before anything else.
 inline std::size_t ucs2_block(u16* dst, const u8*& in) noexcept {
   std::size_t k = 0;
   const u8* p = in;
-  for (; k < kBlock; ++k) {
+  for (; k < kDecodeBlock; ++k) {
     const u32 b0 = p[0];
     if (b0 - 1 < 0x7F) {
       dst[k] = static_cast<u16>(b0);
@@ -121,7 +118,8 @@ ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
   const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
   const unsigned from = 0xFFFFu << offset & 0xFFFFu;
   const __m128i zero = _mm_setzero_si128();
-  if (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & from) {
+  if (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) &
+      from) {
     return false;
   }
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & from;
@@ -163,8 +161,10 @@ ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
 
 // Counts whole 16-byte blocks from in on while count_block() accepts them
 // (measuring only); returns the base of the block it stopped at.
-inline const u8* count_blocks(CountSink<u16>& sink, const u8*& in) noexcept {
-  unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
+template <typename S>
+const u8* count_blocks(S& sink, const u8*& in) noexcept {
+  unsigned offset =
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
   const u8* base = in - offset;
   for (;; base += 16) {
     unsigned chars = 0;
@@ -183,7 +183,8 @@ struct Utf8Codec {
   static constexpr std::size_t kMaxBytes = 3;
 
   template <bool kWhole = false>
-  static std::size_t encode(u8* dst, const u16*& in, std::size_t units) noexcept {
+  static std::size_t encode(u8* dst, const u16*& in,
+                            std::size_t units) noexcept {
     u8* d = dst;
     const u16* p = in;
     for (std::size_t k = 0; k < units && (kWhole || *p != 0); ++k, ++p) {
@@ -231,73 +232,69 @@ struct Utf8Codec {
 #endif
 };
 
-template <typename S>
-i32 utf8_to_ucs2_text(S& sink, const u8* in) noexcept {
-  // The value 0 ends the text, whether it came from the terminator or from
-  // an overlong form such as C0 80. A sequence that the terminator cuts
-  // short still gives its character (a zero byte adds zero bits) and is
-  // the last one.
+// UTF-8 to UCS-2 for bytes_to_ucs2(). The value 0 ends the text, whether
+// it came from the terminator or from an overlong form such as C0 80. A
+// sequence that the terminator cuts short still gives its character (a
+// zero byte adds zero bits) and is the last one.
+struct Utf8Decoder {
 #if defined(ZENKODE_SSE2)
-  // Whole blocks are counted again from here on.
-  const u8* retry = in;
-#endif
-  for (;;) {
-#if defined(ZENKODE_SSE2)
+  // Whole blocks are only counted; converting decodes a block at a time.
+  template <typename S>
+  static const u8* blocks(S& sink, const u8*& in) noexcept {
     if constexpr (S::measuring) {
-      if (in >= retry) retry = count_blocks(sink, in) + 16;
+      return count_blocks(sink, in) + 16;
+    } else {
+      return nullptr;
     }
+  }
 #endif
-    if constexpr (!S::measuring) {
-      if (in[0] >= 0x80) {
-        if (u16* dst = sink.reserve(kBlock)) {
-          const std::size_t k = ucs2_block(dst, in);
-          sink.commit(k);
-          if (k == kBlock) continue;
-        }
-      }
-    }
+
+  static std::size_t block(u16* dst, const u8*& in) noexcept {
+    return ucs2_block(dst, in);
+  }
+
+  template <typename S>
+  static bool step(S& sink, const u8*& in) noexcept {
     const u32 b0 = in[0];
-    if (b0 < 0x80) {
-      if (b0 == 0) break;
-      const std::size_t n = ascii::run(in);
-      if (!sink.put_run(in, n)) break;
-      in += n;
-    } else if ((b0 & 0xF0) == 0xE0) {
+    if ((b0 & 0xF0) == 0xE0) {
       const u32 b1 = in[1];
       const u32 b2 = b1 != 0 ? in[2] : 0;
       const u32 unit = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-      if (unit == 0 || !sink.put(static_cast<u16>(unit)) || b2 == 0) break;
       in += 3;
-    } else if ((b0 & 0xE0) == 0xC0) {
+      return unit != 0 && sink.put(static_cast<u16>(unit)) && b2 != 0;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
       const u32 b1 = in[1];
       const u32 unit = (b0 & 0x1F) << 6 | (b1 & 0x3F);
-      if (unit == 0 || !sink.put(static_cast<u16>(unit)) || b1 == 0) break;
       in += 2;
-    } else if (b0 < 0xC0) {
-      // A stray continuation byte stands for itself.
-      if (!sink.put(static_cast<u16>(b0))) break;
-      ++in;
-    } else {
-      // Four to six bytes: one '?', the bytes passed over unread, though a
-      // terminator among them ends the text all the same.
-      const i32 n = sequence_length(static_cast<u8>(b0));
-      if (!sink.put(u16{'?'}) || bytes_present(in, n) < n) break;
-      in += n;
+      return unit != 0 && sink.put(static_cast<u16>(unit)) && b1 != 0;
     }
+    if (b0 < 0xC0) {
+      // A stray continuation byte stands for itself.
+      ++in;
+      return sink.put(static_cast<u16>(b0));
+    }
+    // Four to six bytes: one '?', the bytes passed over unread, though a
+    // terminator among them ends the text all the same.
+    const i32 n = sequence_length(static_cast<u8>(b0));
+    const bool whole = bytes_present(in, n) == n;
+    in += n;
+    return sink.put(u16{'?'}) && whole;
   }
-  return sink.finish();
-}
+};
 
 }  // namespace
 
 i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept {
-  return with_sink(out, size,
-                   [&](auto& sink) { return ucs2_to_bytes<Utf8Codec>(sink, in); });
+  return with_sink(out, size, [&](auto& sink) {
+    return ucs2_to_bytes<Utf8Codec>(sink, in);
+  });
 }
 
 i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {
-  return with_sink(out, size,
-                   [&](auto& sink) { return utf8_to_ucs2_text(sink, in); });
+  return with_sink(out, size, [&](auto& sink) {
+    return bytes_to_ucs2<Utf8Decoder>(sink, in);
+  });
 }
 
 }  // namespace zenkode

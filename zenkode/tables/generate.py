@@ -835,6 +835,13 @@ def render(t):
           "inline constexpr const std::uint16_t* unicode2sjis_pages[256]",
           [f"    /* 0x{h:02X}-0x{h + 7:02X} */ " + ", ".join(refs[h:h + 8]) + ","
            for h in range(0, 0x100, 8)])
+    require(len(data) < 0xFF, "too many pages for one byte per page number")
+    page_numbers = [numbers[h] if numbers[h] is not None else 0xFF for h in range(0x100)]
+    array("The same as page numbers into unicode2sjis_page_data, 0xFF where there\n"
+          "is no page (for tables computed at compile time, which cannot test\n"
+          "an address against nullptr in every build).",
+          "inline constexpr std::uint8_t unicode2sjis_page_number[256]",
+          array_lines(page_numbers, 2, 16, lambda a, b: f"/* 0x{a:02X}-0x{b:02X} */"))
     w("}  // namespace zenkode::tables")
     w("")
     w("#endif  // ZENKODE_TABLES_TABLES_H")
