@@ -98,7 +98,7 @@ void compare(F lib, G ref, std::uint64_t n, std::uint32_t seed, After after) {
   const std::uint32_t last =
       measured < 0 ? 16 : static_cast<std::uint32_t>(measured) + 2;
   std::vector<Unit> a, b;
-  for_sizes(last, seed, [&](std::uint32_t size) {
+  const auto try_size = [&](std::uint32_t size) {
     const auto canary = static_cast<Unit>((seed ^ size) * 2654435761u >> 13);
     const i32 ra = run<Unit>(lib, size, canary, a);
     const i32 rb = run<Unit>(ref, size, canary, b);
@@ -110,7 +110,13 @@ void compare(F lib, G ref, std::uint64_t n, std::uint32_t seed, After after) {
              static_cast<long>(i) - static_cast<long>(kFence));
       }
     }
-  });
+  };
+  for_sizes(last, seed, try_size);
+  // Buffers with room to spare, as callers who size by the documented bound
+  // pass them: the fast paths that write whole blocks only run there.
+  if (measured >= 0) {
+    for (const std::uint32_t spare : {64u, 200u, 1000u}) try_size(last + spare);
+  }
 }
 
 template <typename Unit, typename F, typename G>

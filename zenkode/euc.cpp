@@ -67,8 +67,11 @@ inline std::size_t euc_block(u8* dst, const u8*& in) noexcept {
       ++p;
       continue;
     }
+    // The trail byte is read only after a lead byte: anything else may be
+    // the terminator, and nothing after it is read.
+    if (!sjis::is_lead(b0) || b0 >= 0xF0) break;
     const u32 b1 = p[1];
-    if (!sjis::is_lead(b0) || b0 >= 0xF0 || b1 < 0x40) break;
+    if (b1 < 0x40) break;
     const u16 euc = jis::from_sjis(b0, b1) | 0x8080;
     d[0] = static_cast<u8>(euc >> 8);
     d[1] = static_cast<u8>(euc);
