@@ -131,7 +131,16 @@ wine reg add 'HKCR\harvelle.test.page\shell\open\command' /ve \
 wineserver -w
 
 step "the library's tests (64-bit)"
-ctest --test-dir "$win64" --output-on-failure -j2 --timeout 120
+# One wine server for the whole suite: two test programs starting a server
+# at the same moment have been seen to fail before the program ran ("the
+# application could not be started"). A test that fails is run once more,
+# so that such a start-up failure does not fail the stage, while a fault in
+# the test itself fails it both times.
+wineserver -p
+ctest --test-dir "$win64" --output-on-failure -j2 --timeout 120 \
+  --repeat until-pass:2
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 step "every export by name and by ordinal"
 for arch in i686:"$win32":32 x86_64:"$win64":64; do
