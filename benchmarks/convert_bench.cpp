@@ -243,17 +243,17 @@ enum class Match {
   kUtf7,      // the same text: base64 runs may be cut differently
 };
 
-struct RivalSpec {
+struct RivalEntry {
   const char* who;  // "iconv" or "icu"
   std::function<std::unique_ptr<Rival>()> open;
 };
 
-RivalSpec by_iconv(const char* to, const char* from) {
+RivalEntry by_iconv(const char* to, const char* from) {
   return {"iconv", [=] { return std::unique_ptr<Rival>(new Iconv(to, from)); }};
 }
 
 template <typename R, typename... Args>
-RivalSpec by_icu(Args... args) {
+RivalEntry by_icu(Args... args) {
   return {"icu", [=] { return std::unique_ptr<Rival>(new R(args...)); }};
 }
 
@@ -263,7 +263,7 @@ struct Conversion {
   int unit;           // bytes per output unit
   ZkFn zenkode;
   Match match;
-  std::vector<RivalSpec> rivals;
+  std::vector<RivalEntry> rivals;
   bool sweep;  // also timed over input sizes
 };
 
@@ -295,7 +295,7 @@ std::vector<Conversion> conversions() {
   c.push_back({"Iso2022jpToSjis", "jis", 1, zk<char, char, Iso2022jpToSjis>, Match::kBytes,
                {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"), by_icu<IcuConvertEx>(kIcuSjis, kIcuJis)},
                true});
-  const std::vector<RivalSpec> to_jis = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
+  const std::vector<RivalEntry> to_jis = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
                                          by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
   c.push_back({"SjisToIso2022jp3", "sjis", 1, zk<char, char, SjisToIso2022jp3>,
                Match::kIso2022, to_jis, true});
@@ -305,7 +305,7 @@ std::vector<Conversion> conversions() {
                zk<char, char, SjisToIso2022jp3Compatible>, Match::kIso2022, to_jis, false});
   c.push_back({"UTF7ToUnicode", "utf7", 2, zk<unsigned short, char, UTF7ToUnicode>,
                Match::kBytes, {by_iconv("UCS-2LE", "UTF-7"), by_icu<IcuToUChars>("UTF-7")}, true});
-  const std::vector<RivalSpec> to_utf7 = {by_iconv("UTF-7", "UCS-2LE"),
+  const std::vector<RivalEntry> to_utf7 = {by_iconv("UTF-7", "UCS-2LE"),
                                           by_icu<IcuFromUChars>("UTF-7")};
   c.push_back({"UnicodeToUTF7", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7>,
                Match::kUtf7, to_utf7, true});
@@ -385,9 +385,9 @@ std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora
         failed.insert(prefix + "zenkode");
         continue;
       }
-      for (const RivalSpec& spec : c.rivals) {
-        const std::unique_ptr<Rival> rival = spec.open();
-        std::string line = std::string("check ") + kind + " " + c.name + " " + spec.who + ": ";
+      for (const RivalEntry& entry : c.rivals) {
+        const std::unique_ptr<Rival> rival = entry.open();
+        std::string line = std::string("check ") + kind + " " + c.name + " " + entry.who + ": ";
         bool good = rival->ok();
         if (!good) line += "cannot open the converter";
         for (const bool on_common : {true, false}) {
@@ -408,7 +408,7 @@ std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora
           line += how;
           if (on_common && !same) good = false;
         }
-        if (!good) failed.insert(prefix + spec.who);
+        if (!good) failed.insert(prefix + entry.who);
         std::fprintf(stderr, "%s%s\n", line.c_str(), good ? "" : "  -> NOT TIMED");
       }
     }
@@ -453,8 +453,8 @@ void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit, Pas
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void time_rival(benchmark::State& state, const RivalSpec& spec, const Text& in) {
-  const std::unique_ptr<Rival> rival = spec.open();
+void time_rival(benchmark::State& state, const RivalEntry& entry, const Text& in) {
+  const std::unique_ptr<Rival> rival = entry.open();
   Buffer out(output_capacity(in));
   for (auto _ : state) {
     const long n = rival->run(in, out.bytes(), out.capacity());
@@ -529,14 +529,14 @@ void register_all(const std::map<std::string, Corpus>& corpora,
           time_zenkode(s, c.zenkode, in, c.unit, pass);
         });
       }
-      for (const RivalSpec& spec : c.rivals) {
-        const std::string name = prefix + spec.who;
+      for (const RivalEntry& entry : c.rivals) {
+        const std::string name = prefix + entry.who;
         if (failed.count(name)) {
           benchmark::RegisterBenchmark(name.c_str(), skip);
           continue;
         }
-        benchmark::RegisterBenchmark(name.c_str(), [&in, &spec](benchmark::State& s) {
-          time_rival(s, spec, in);
+        benchmark::RegisterBenchmark(name.c_str(), [&in, &entry](benchmark::State& s) {
+          time_rival(s, entry, in);
         });
       }
     }
