@@ -1,9 +1,8 @@
 // JIS row and cell to and from Shift_JIS (JIS X 0213:2000 planes 1 and 2,
 // and JIS X 0212 by its table), as small direct-index tables for the inner
-// loops of the EUC-JP and ISO-2022-JP converters. Every table is filled at
-// compile time by the same arithmetic as the exported primitives in
-// sjis.cpp, over every byte value, so malformed input gives what those
-// give.
+// loops of the EUC-JP and ISO-2022-JP converters and for the exported
+// primitives in sjis.cpp. Every table is filled at compile time over every
+// byte value, so malformed input gives the same in all of them.
 //
 //   Shift_JIS lead byte, half      row    (half: trail above 0x9E, the even
 //                                          row of the pair)

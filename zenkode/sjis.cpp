@@ -3,6 +3,7 @@
 // are in sjis_char.h; a JIS code is row * 0x100 + cell, with a plane number
 // beside it.
 #include "zenkode/internal.h"
+#include "zenkode/jis_char.h"
 #include "zenkode/sjis_char.h"
 #include "zenkode/tables/tables.h"
 
@@ -32,56 +33,24 @@ i32 set_mbyte(u8* out, u32 code) noexcept {
   return 1;
 }
 
+// The JIS arithmetic lives in jis_char.h, whose tables the EUC-JP and
+// ISO-2022-JP converters read too; these take and give whole 16-bit codes.
 u16 sjis_to_jis(u32 code, i32* plane) noexcept {
   const u32 lead = (code >> 8) & 0xFF;
-  const u32 trail = code & 0xFF;
-  const bool second_half = trail > 0x9E;  // the even row of the pair
   if (plane != nullptr) *plane = lead < 0xF0 ? 1 : 2;
-
-  // Plane 2's rows are not consecutive on lead bytes 0xF0-0xF4: the table
-  // gives the plane-1 lead byte whose rows are the ones wanted.
-  u32 base = lead;
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    base = t::plane2_lead_table[(lead - 0xF0) * 2 + (second_half ? 1 : 0)];
-  } else if (lead >= 0xF5) {
-    base = lead - 0x0D;
-  }
-  u32 row = base <= 0x9F ? 2 * (base - 0x71) + 1 : 2 * (base - 0xB1) + 1;
-  if (second_half) ++row;
-
-  const u32 t2 = trail > 0x7F ? trail - 1 : trail;
-  const u32 cell = t2 < 0x9E ? t2 - 0x1F : t2 - 0x7D;
-  return static_cast<u16>(((row & 0xFF) << 8) | (cell & 0xFF));
+  return jis::from_sjis(lead, code & 0xFF);
 }
 
 u16 jis_to_sjis(u32 code, i32 plane) noexcept {
-  u32 row = (code >> 8) & 0xFF;
+  const u32 row = (code >> 8) & 0xFF;
   const u32 cell = code & 0xFF;
-  if (plane == 2) {
-    // Only these plane-2 rows have a Shift_JIS form; move them onto the
-    // rows that land on lead bytes 0xF0-0xFC.
-    if (row == 0x21 || (row >= 0x23 && row <= 0x25)) {
-      row += 0x5E;
-    } else if (row == 0x28 || (row >= 0x2C && row <= 0x2F)) {
-      row += 0x58;
-    } else if (row >= 0x6E) {
-      row += 0x1A;
-    } else {
-      return 0;
-    }
-  }
-  u32 trail = (row & 1) != 0 ? cell + 0x1F : cell + 0x7D;
-  if (trail >= 0x7F) ++trail;
-  u32 lead = (row - 0x21) / 2 + 0x81;
-  if (lead > 0x9F) lead += 0x40;
-  return static_cast<u16>(((lead & 0xFF) << 8) | (trail & 0xFF));
+  // Only some plane-2 rows have a Shift_JIS form; the others give 0.
+  return plane == 2 ? jis::plane2_to_sjis(row, cell)
+                    : jis::plane1_to_sjis(row, cell);
 }
 
 u16 x0212_to_sjis(u32 code) noexcept {
-  const u32 row = (code >> 8) & 0xFF;
-  const u32 cell = code & 0xFF;
-  if (row < 0x30 || row > 0x6D || cell < 0x21 || cell > 0x7D) return 0;
-  return t::x0212_2sjis_table[(row - 0x30) * 93 + (cell - 0x21)];
+  return jis::x0212_to_sjis((code >> 8) & 0xFF, code & 0xFF);
 }
 
 i32 sjis_class(u32 code) noexcept {
