@@ -10,10 +10,12 @@
 #include <cstdint>
 
 #include "zenkode/ascii.h"
+#include "zenkode/cpu.h"
 #include "zenkode/internal.h"
 #include "zenkode/simd.h"
 #include "zenkode/sink.h"
 #include "zenkode/ucs2_text.h"
+#include "zenkode/utf8_decode_wide.h"
 
 namespace zenkode {
 namespace {
@@ -232,15 +234,57 @@ struct Utf8Codec {
 #endif
 };
 
+// The widest blocks the processor offers, chosen once per conversion.
+enum class Wide { kNone, kAvx2, kAvx512 };
+
+#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86_DISPATCH)
+// Units that the AVX-512 decoder is given room for at once; it needs room
+// for 64 (a block of ASCII) to take a block.
+constexpr std::size_t kWideRoom = 4096;
+constexpr std::size_t kWideBlock = 64;
+
+// Decodes whole plain blocks with AVX-512 while the sink has room for one;
+// returns where to try again, or null when the room has run out for good.
+template <typename S>
+const u8* decode_blocks_avx512(S& sink, const u8*& in) noexcept {
+  for (;;) {
+    std::size_t limit = kWideRoom;
+    u16* dst = sink.reserve(limit);
+    if (dst == nullptr) {
+      limit = kWideBlock;
+      dst = sink.reserve(limit);
+      if (dst == nullptr) return nullptr;
+    }
+    const u8* stop = nullptr;
+    sink.commit(utf8_wide::decode_avx512(dst, limit, in, stop));
+    if (stop != nullptr) return stop + kWideBlock;
+  }
+}
+#endif
+
 // UTF-8 to UCS-2 for bytes_to_ucs2(). The value 0 ends the text, whether
 // it came from the terminator or from an overlong form such as C0 80. A
 // sequence that the terminator cuts short still gives its character (a
 // zero byte adds zero bits) and is the last one.
+template <Wide kWide>
 struct Utf8Decoder {
 #if defined(ZENKODE_SSE2)
-  // Whole blocks are only counted; converting decodes a block at a time.
+  // Whole blocks: counted 16, 32 or 64 bytes at a time; decoded 64 at a
+  // time with AVX-512, else a block of characters at a time by block().
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
+#if defined(ZENKODE_X86_DISPATCH)
+    if constexpr (kWide != Wide::kNone && S::measuring) {
+      std::uint64_t chars = 0;
+      const u8* stop = kWide == Wide::kAvx512
+                           ? utf8_wide::count_avx512(in, chars) + 64
+                           : utf8_wide::count_avx2(in, chars) + 32;
+      sink.add(chars);
+      return stop;
+    } else if constexpr (kWide == Wide::kAvx512) {
+      return decode_blocks_avx512(sink, in);
+    }
+#endif
     if constexpr (S::measuring) {
       return count_blocks(sink, in) + 16;
     } else {
@@ -291,10 +335,25 @@ i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept {
   });
 }
 
-i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+namespace {
+
+template <Wide kWide>
+i32 utf8_to_unicode_with(u16* out, const u8* in, u32 size) noexcept {
   return with_sink(out, size, [&](auto& sink) {
-    return bytes_to_ucs2<Utf8Decoder>(sink, in);
+    return bytes_to_ucs2<Utf8Decoder<kWide>>(sink, in);
   });
+}
+
+}  // namespace
+
+i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86_DISPATCH)
+  if (cpu::has_avx512()) {
+    return utf8_to_unicode_with<Wide::kAvx512>(out, in, size);
+  }
+  if (cpu::has_avx2()) return utf8_to_unicode_with<Wide::kAvx2>(out, in, size);
+#endif
+  return utf8_to_unicode_with<Wide::kNone>(out, in, size);
 }
 
 }  // namespace zenkode
