@@ -185,7 +185,7 @@ ZENKODE_TARGET_AVX512 inline __m512i units32(__m512i v0, __m512i v1,
   const __mmask32 is3 =
       _mm512_cmpge_epu16_mask(first_two, _mm512_set1_epi16(-0x2000));
   const __mmask32 is1 =
-      _mm512_cmplt_epu16_mask(first_two, _mm512_set1_epi16(0x0080 << 8));
+      _mm512_cmplt_epu16_mask(first_two, _mm512_set1_epi16(-0x8000));
   __m512i units = _mm512_mask_mov_epi16(two, is3, three);
   return _mm512_mask_mov_epi16(units, is1, _mm512_srli_epi16(first_two, 8));
 }

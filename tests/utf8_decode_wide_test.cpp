@@ -1,0 +1,196 @@
+// UTF-8 to UCS-2 over whole blocks (zenkode/utf8_decode_wide.h): the block
+// routines against the plain converter on the text they took, and the
+// whole converter against the plain one where a sequence that no block may
+// take (terminator, overlong zero, four-byte lead, stray or missing
+// continuation byte) falls at every place around block boundaries, at
+// every alignment and for buffer sizes around the end.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference/reference.h"
+#include "zenkode/cpu.h"
+#include "zenkode/internal.h"
+#include "zenkode/simd.h"
+#include "zenkode/utf8_decode_wide.h"
+
+namespace {
+
+using zenkode::u16;
+using zenkode::u8;
+
+#if defined(ZENKODE_X86_DISPATCH) && defined(ZENKODE_SSE2)
+// The plain converter's units for the bytes [begin, end), whole characters.
+std::vector<u16> plain_units(const u8* begin, const u8* end) {
+  const std::string text(begin, end);
+  const auto* in = reinterpret_cast<const u8*>(text.c_str());
+  const auto n = zenkode::reference::utf8_to_unicode(nullptr, in, 0);
+  std::vector<u16> out(static_cast<std::size_t>(n) + 1);
+  zenkode::reference::utf8_to_unicode(out.data(), in,
+                                      static_cast<std::uint32_t>(out.size()));
+  out.pop_back();
+  return out;
+}
+
+// Texts of bytes drawn from the classes that matter, mostly plain ones so
+// that many blocks are taken: ASCII, two- and three-byte leads with their
+// continuation bytes, and now and then 0xC0, 0xE0, leads of four bytes or
+// more, a stray continuation byte, a lead without its continuation bytes
+// and the terminator.
+std::vector<u8> random_text(std::mt19937& random, std::size_t length) {
+  const std::vector<std::string> plain = {"a", "\n", "\xC2\xA9", "\xDF\xBF",
+                                          "\xE3\x81\x82", "\xE9\xBE\xA0",
+                                          "\xEF\xBF\xBF", "\xC1\x80"};
+  const std::vector<std::string> rare = {
+      std::string(1, '\0'), "\xC0\x80",         "\xE0\x80\x80",
+      "\xE0\xA0\x80",       "\xF0\x90\x80\x80", "\xF8",
+      "\xFF",               "\x80",             "\xC2",
+      "\xE3\x81",           "\xC0\xAF"};
+  std::vector<u8> text;
+  while (text.size() < length) {
+    const std::string& piece = random() % 40 == 0
+                                   ? rare[random() % rare.size()]
+                                   : plain[random() % plain.size()];
+    text.insert(text.end(), piece.begin(), piece.end());
+  }
+  text.resize(length);
+  text.push_back(0);
+  return text;
+}
+
+TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  const bool avx512 = zenkode::cpu::has_avx512();
+  std::mt19937 random(11);
+  alignas(64) u8 buffer[512];
+  for (int round = 0; round < 40000; ++round) {
+    const std::vector<u8> text = random_text(random, 40 + random() % 300);
+    const std::size_t shift = random() % 64;
+    std::copy(text.begin(), text.end(), buffer + shift);
+    // Start at a character boundary of the whole text.
+    const u8* begin = buffer + shift;
+    for (std::size_t skip = random() % 8; skip > 0 && *begin != 0; --skip) {
+      std::int32_t length = 1;
+      zenkode::utf8_to_ucs2(begin, &length);
+      for (std::int32_t i = 0; i < length && *begin != 0; ++i) ++begin;
+    }
+    const std::vector<u16> whole = plain_units(begin, buffer + shift +
+                                                          text.size() - 1);
+
+    const auto check = [&](const u8* end, std::size_t units,
+                           const char* what) {
+      ASSERT_LE(units, whole.size()) << what << " round " << round;
+      ASSERT_EQ(plain_units(begin, end).size(), units)
+          << what << " round " << round;
+    };
+    {
+      const u8* in = begin;
+      std::uint64_t chars = 0;
+      zenkode::utf8_wide::count_avx2(in, chars);
+      check(in, chars, "count_avx2");
+    }
+    if (!avx512) continue;
+    {
+      const u8* in = begin;
+      std::uint64_t chars = 0;
+      zenkode::utf8_wide::count_avx512(in, chars);
+      check(in, chars, "count_avx512");
+    }
+    for (const std::size_t limit : {std::size_t{64}, std::size_t{1000}}) {
+      const u8* in = begin;
+      const u8* stop = nullptr;
+      std::vector<u16> out(limit + 8, 0xCCCC);
+      const std::size_t k =
+          zenkode::utf8_wide::decode_avx512(out.data(), limit, in, stop);
+      check(in, k, "decode_avx512");
+      ASSERT_TRUE(std::equal(out.begin(), out.begin() + k, whole.begin()))
+          << "round " << round;
+      // Nothing stored past the units it made.
+      for (std::size_t i = k; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0xCCCC) << "round " << round << " unit " << i;
+      }
+      if (stop != nullptr) {
+        ASSERT_LE(stop, in);
+        ASSERT_GT(stop + 64, in);
+      }
+    }
+  }
+}
+
+// A long plain text is taken to its last block: the blocks before the one
+// that holds the terminator all go through the wide routines.
+TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  alignas(64) u8 buffer[1024];
+  std::string text;
+  while (text.size() < 900) text += "\xE3\x81\x82" "a\xC2\xA9";
+  text.resize(900 - 900 % 6);
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = 0;
+  const u8* in = buffer;
+  std::uint64_t chars = 0;
+  const u8* stop = zenkode::utf8_wide::count_avx2(in, chars);
+  EXPECT_EQ(stop, buffer + text.size() / 32 * 32);
+  if (!zenkode::cpu::has_avx512()) return;
+  in = buffer;
+  stop = zenkode::utf8_wide::count_avx512(in, chars);
+  EXPECT_EQ(stop, buffer + text.size() / 64 * 64);
+  in = buffer;
+  std::vector<u16> out(1024);
+  zenkode::utf8_wide::decode_avx512(out.data(), out.size(), in, stop);
+  EXPECT_EQ(stop, buffer + text.size() / 64 * 64);
+}
+#endif
+
+// Converts text (placed at shift in an aligned buffer) with the library
+// and the plain converter into buffers of `size` units filled with the
+// same canary and compares the results and the whole buffers.
+void compare(const std::string& text, std::size_t shift, const char* what) {
+  alignas(64) u8 buffer[512];
+  ASSERT_LT(shift + text.size() + 1, sizeof buffer);
+  std::copy(text.begin(), text.end(), buffer + shift);
+  buffer[shift + text.size()] = 0;
+  const u8* in = buffer + shift;
+  const auto n = zenkode::reference::utf8_to_unicode(nullptr, in, 0);
+  ASSERT_EQ(zenkode::utf8_to_unicode(nullptr, in, 0), n)
+      << what << " shift " << shift;
+  const std::uint32_t count = static_cast<std::uint32_t>(n);
+  for (const std::uint32_t size :
+       {0u, 1u, count / 2, count - 1, count, count + 1, count + 2}) {
+    if (size > count + 2) continue;
+    std::vector<u16> fast(size + 4, 0xCCCC);
+    std::vector<u16> plain(size + 4, 0xCCCC);
+    ASSERT_EQ(zenkode::utf8_to_unicode(fast.data(), in, size),
+              zenkode::reference::utf8_to_unicode(plain.data(), in, size))
+        << what << " shift " << shift << " size " << size;
+    ASSERT_EQ(fast, plain) << what << " shift " << shift << " size " << size;
+  }
+}
+
+TEST(Utf8ToUnicodeBlocks, SequencesNoBlockTakesAtEveryPlace) {
+  const std::string breakers[] = {
+      std::string(1, '\0'), "\xC0\x80", "\xE0\x80\x80", "\xF0\x90\x80\x80",
+      "\xFC\x80",           "\x80",     "\xC2" "A",     "\xE3\x81" "A",
+      "\xE3" "AB",          "\xC1\xBF"};
+  for (const std::string& plain_piece :
+       {std::string("\xE3\x81\x82"), std::string("\xE3\x81\x82" "a"),
+        std::string("\xD0\x96" "\xE3\x81\x82")}) {
+    std::string filler;
+    while (filler.size() < 200) filler += plain_piece;
+    for (const std::string& breaker : breakers) {
+      for (std::size_t at = 0; at < 140; ++at) {
+        // Cut at a byte of the filler, which may leave a sequence short.
+        const std::string text = filler.substr(0, at) + breaker + filler;
+        for (std::size_t shift = 0; shift < 64; shift += (at % 7) + 1) {
+          compare(text.substr(0, 300), shift, "breaker");
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
