@@ -93,29 +93,39 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
       zenkode::utf8_wide::count_avx2(in, chars);
       check(in, chars, "count_avx2");
     }
-    if (!avx512) continue;
-    {
+    if (avx512) {
       const u8* in = begin;
       std::uint64_t chars = 0;
       zenkode::utf8_wide::count_avx512(in, chars);
       check(in, chars, "count_avx512");
     }
-    for (const std::size_t limit : {std::size_t{64}, std::size_t{1000}}) {
-      const u8* in = begin;
-      const u8* stop = nullptr;
-      std::vector<u16> out(limit + 8, 0xCCCC);
-      const std::size_t k =
-          zenkode::utf8_wide::decode_avx512(out.data(), limit, in, stop);
-      check(in, k, "decode_avx512");
-      ASSERT_TRUE(std::equal(out.begin(), out.begin() + k, whole.begin()))
-          << "round " << round;
-      // Nothing stored past the units it made.
-      for (std::size_t i = k; i < out.size(); ++i) {
-        ASSERT_EQ(out[i], 0xCCCC) << "round " << round << " unit " << i;
-      }
-      if (stop != nullptr) {
-        ASSERT_LE(stop, in);
-        ASSERT_GT(stop + 64, in);
+    using Decode = std::size_t (*)(u16*, std::size_t, const u8*&,
+                                   const u8*&) noexcept;
+    const struct {
+      Decode decode;
+      std::size_t block;
+      const char* name;
+    } decoders[] = {{zenkode::utf8_wide::decode_avx2, 32, "decode_avx2"},
+                    {zenkode::utf8_wide::decode_avx512, 64, "decode_avx512"}};
+    for (const auto& decoder : decoders) {
+      if (decoder.block == 64 && !avx512) continue;
+      for (const std::size_t limit : {decoder.block, std::size_t{1000}}) {
+        const u8* in = begin;
+        const u8* stop = nullptr;
+        std::vector<u16> out(limit + 8, 0xCCCC);
+        const std::size_t k = decoder.decode(out.data(), limit, in, stop);
+        check(in, k, decoder.name);
+        ASSERT_TRUE(std::equal(out.begin(), out.begin() + k, whole.begin()))
+            << decoder.name << " round " << round;
+        // Nothing stored past the units it made.
+        for (std::size_t i = k; i < out.size(); ++i) {
+          ASSERT_EQ(out[i], 0xCCCC)
+              << decoder.name << " round " << round << " unit " << i;
+        }
+        if (stop != nullptr) {
+          ASSERT_LE(stop, in);
+          ASSERT_GT(stop + decoder.block, in);
+        }
       }
     }
   }
@@ -135,12 +145,17 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   std::uint64_t chars = 0;
   const u8* stop = zenkode::utf8_wide::count_avx2(in, chars);
   EXPECT_EQ(stop, buffer + text.size() / 32 * 32);
+  // Decoding needs the block after a block of sequences to be free of
+  // the terminator too.
+  in = buffer;
+  std::vector<u16> out(1024);
+  zenkode::utf8_wide::decode_avx2(out.data(), out.size(), in, stop);
+  EXPECT_EQ(stop, buffer + text.size() / 32 * 32 - 32);
   if (!zenkode::cpu::has_avx512()) return;
   in = buffer;
   stop = zenkode::utf8_wide::count_avx512(in, chars);
   EXPECT_EQ(stop, buffer + text.size() / 64 * 64);
   in = buffer;
-  std::vector<u16> out(1024);
   zenkode::utf8_wide::decode_avx512(out.data(), out.size(), in, stop);
   EXPECT_EQ(stop, buffer + text.size() / 64 * 64);
 }

@@ -238,26 +238,27 @@ struct Utf8Codec {
 enum class Wide { kNone, kAvx2, kAvx512 };
 
 #if defined(ZENKODE_SSE2) && defined(ZENKODE_X86_DISPATCH)
-// Units that the AVX-512 decoder is given room for at once; it needs room
-// for 64 (a block of ASCII) to take a block.
+// Units that a wide decoder is given room for at once; it needs room for
+// a block's bytes (a block of ASCII) to take a block.
 constexpr std::size_t kWideRoom = 4096;
-constexpr std::size_t kWideBlock = 64;
 
-// Decodes whole plain blocks with AVX-512 while the sink has room for one;
-// returns where to try again, or null when the room has run out for good.
-template <typename S>
-const u8* decode_blocks_avx512(S& sink, const u8*& in) noexcept {
+// Decodes whole plain blocks of `block` bytes with decode (a routine of
+// utf8_decode_wide.h) while the sink has room for one; returns where to
+// try again, or null when the room has run out for good.
+template <typename S, typename Decode>
+const u8* decode_blocks(S& sink, const u8*& in, Decode decode,
+                        std::size_t block) noexcept {
   for (;;) {
     std::size_t limit = kWideRoom;
     u16* dst = sink.reserve(limit);
     if (dst == nullptr) {
-      limit = kWideBlock;
+      limit = block;
       dst = sink.reserve(limit);
       if (dst == nullptr) return nullptr;
     }
     const u8* stop = nullptr;
-    sink.commit(utf8_wide::decode_avx512(dst, limit, in, stop));
-    if (stop != nullptr) return stop + kWideBlock;
+    sink.commit(decode(dst, limit, in, stop));
+    if (stop != nullptr) return stop + block;
   }
 }
 #endif
@@ -269,8 +270,9 @@ const u8* decode_blocks_avx512(S& sink, const u8*& in) noexcept {
 template <Wide kWide>
 struct Utf8Decoder {
 #if defined(ZENKODE_SSE2)
-  // Whole blocks: counted 16, 32 or 64 bytes at a time; decoded 64 at a
-  // time with AVX-512, else a block of characters at a time by block().
+  // Whole blocks: counted 16, 32 or 64 bytes at a time and decoded 32 or
+  // 64 at a time; without AVX2 the converting pass decodes a block of
+  // characters at a time by block().
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
 #if defined(ZENKODE_X86_DISPATCH)
@@ -282,7 +284,9 @@ struct Utf8Decoder {
       sink.add(chars);
       return stop;
     } else if constexpr (kWide == Wide::kAvx512) {
-      return decode_blocks_avx512(sink, in);
+      return decode_blocks(sink, in, utf8_wide::decode_avx512, 64);
+    } else if constexpr (kWide == Wide::kAvx2) {
+      return decode_blocks(sink, in, utf8_wide::decode_avx2, 32);
     }
 #endif
     if constexpr (S::measuring) {

@@ -8,6 +8,14 @@
 // looked at there. The characters then begin at the bytes that are not
 // continuation bytes.
 //
+// Decoding with AVX2 takes the characters eight at a time: their offsets
+// come from the mask of first bytes, and each group of four is fetched by
+// one byte shuffle from a 16-byte window that starts at its first
+// character; as those windows reach into the next block, a block is only
+// decoded when the next one holds no terminator. The last units of a block
+// are merged into what the buffer holds, so that nothing past them
+// changes.
+//
 // Decoding with AVX-512 packs the offsets of those first bytes with one
 // compress and fetches the bytes of 32 characters at a time with
 // two-register byte permutes (the next block supplies the carried bytes),
@@ -198,6 +206,170 @@ alignas(64) constexpr u8 kOffsets[64] = {
 
 }  // namespace
 
+// Byte shuffles that fetch four characters from a 16-byte window that
+// begins at the first of them, the three bytes from each into a 32-bit
+// lane (first byte lowest, top byte 0), by the distances between them
+// (1 to 3 bytes each; 27 shuffles), and for every mask of the window's
+// first 12 bytes that begin a character (bit 0 always set, so indexed
+// without it) the shuffle that fits. Where the mask has no character
+// within 3 bytes of the last, the lanes past it fetch bytes of no
+// interest.
+struct GroupShuffles {
+  alignas(16) u8 shuffle[27][16];
+  u8 of_mask[2048];
+};
+
+constexpr GroupShuffles make_group_shuffles() {
+  GroupShuffles t{};
+  for (unsigned id = 0; id < 27; ++id) {
+    unsigned at = 0;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      for (unsigned byte = 0; byte < 3; ++byte) {
+        t.shuffle[id][lane * 4 + byte] = static_cast<u8>(at + byte);
+      }
+      t.shuffle[id][lane * 4 + 3] = 0x80;
+      if (lane < 3) at += 1 + id / (lane == 0 ? 1 : lane == 1 ? 3 : 9) % 3;
+    }
+  }
+  for (unsigned key = 0; key < 2048; ++key) {
+    const unsigned mask = key << 1 | 1;
+    unsigned at = 0;
+    unsigned id = 0;
+    for (unsigned lane = 0, scale = 1; lane < 3; ++lane, scale *= 3) {
+      unsigned gap = 1;
+      while (gap < 3 && (mask >> (at + gap) & 1) == 0) ++gap;
+      id += (gap - 1) * scale;
+      at += gap;
+    }
+    t.of_mask[key] = static_cast<u8>(id);
+  }
+  return t;
+}
+
+constexpr GroupShuffles kGroups = make_group_shuffles();
+
+// The units of lanes made of (first byte, second, third) by their length.
+ZENKODE_TARGET_AVX2 inline __m256i units_of_lanes(__m256i x) noexcept {
+  const __m256i first = _mm256_and_si256(x, _mm256_set1_epi32(0xFF));
+  const __m256i second = _mm256_and_si256(_mm256_srli_epi32(x, 8),
+                                          _mm256_set1_epi32(0x3F));
+  const __m256i third = _mm256_and_si256(_mm256_srli_epi32(x, 16),
+                                         _mm256_set1_epi32(0x3F));
+  const __m256i two = _mm256_or_si256(
+      _mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x1F)), 6),
+      second);
+  const __m256i three = _mm256_or_si256(
+      _mm256_or_si256(
+          _mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x0F)),
+                            12),
+          _mm256_slli_epi32(second, 6)),
+      third);
+  const __m256i units = _mm256_blendv_epi8(
+      two, three, _mm256_cmpgt_epi32(first, _mm256_set1_epi32(0xDF)));
+  return _mm256_blendv_epi8(
+      units, first, _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), first));
+}
+
+alignas(16) constexpr std::uint16_t kLanes16[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// Decodes the next eight characters of starts (clearing their bits) from
+// the block at base into d; the bytes up to base + 48 are readable. With
+// `keep` below 8, only the first `keep` units are stored and the rest of
+// d[0, 8) is left as it was.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void decode_group(
+    const u8* base, std::uint32_t& starts, u16* d, int keep) noexcept {
+  // The first and the fifth character (32 when there is none) and the
+  // shuffles for the four from each.
+  const unsigned first = _tzcnt_u32(starts);
+  const unsigned id0 =
+      kGroups.of_mask[static_cast<std::uint64_t>(starts) >> first >> 1 &
+                      0x7FF];
+  for (int i = 0; i < 4; ++i) starts = _blsr_u32(starts);
+  const unsigned second = _tzcnt_u32(starts);
+  const unsigned id1 =
+      kGroups.of_mask[static_cast<std::uint64_t>(starts) >> second >> 1 &
+                      0x7FF];
+  for (int i = 0; i < 4; ++i) starts = _blsr_u32(starts);
+  const __m256i window = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + first))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + second)), 1);
+  const __m256i shuffle = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(
+          reinterpret_cast<const __m128i*>(kGroups.shuffle[id0]))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kGroups.shuffle[id1])),
+      1);
+  const __m256i units = units_of_lanes(_mm256_shuffle_epi8(window, shuffle));
+  // Lanes 0-3 and 4-7 to one register of eight 16-bit units.
+  __m128i out = _mm256_castsi256_si128(
+      _mm256_permute4x64_epi64(_mm256_packus_epi32(units, units), 0x08));
+  if (keep < 8) {
+    const __m128i kept = _mm_cmpgt_epi16(
+        _mm_set1_epi16(static_cast<short>(keep)),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes16)));
+    out = _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)),
+                          out, kept);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+
+// A 32-byte block that the AVX2 decoder takes.
+struct Block32 {
+  std::uint32_t starts;  // the bits of the characters' first bytes
+  unsigned n;            // how many
+  unsigned next;         // the offset of the next block's first character
+  bool ascii;            // ASCII from its first byte on
+};
+
+// Whether the block at base is taken from offset on. A block of sequences
+// is only taken when the next block holds no terminator, as the windows
+// of decode_group() reach into it.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline bool take32(const u8* base,
+                                                      unsigned offset,
+                                                      Block32& b) noexcept {
+  const std::uint32_t from = ~std::uint32_t{0} << offset;
+  const __m256i v0 = load32(base);
+  if (has_zero(v0, from)) return false;
+  const __m256i v1 = load32(base + 32);
+  const Kind kind = classify32(v0, v1, from, b.starts, b.next);
+  if (kind == kNotPlain) return false;
+  b.ascii = kind == kAscii && offset == 0;
+  if (!b.ascii && has_zero(v1, ~std::uint32_t{0})) return false;
+  b.n = static_cast<unsigned>(__builtin_popcount(b.starts));
+  return true;
+}
+
+// Stores the units of block b at base into d. Unless `exact`, whole groups
+// of eight, at least two: up to 15 units past the block's are overwritten
+// with units of no interest, which the next block's units then cover.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void put_block32(
+    const u8* base, const Block32& b, u16* d, bool exact) noexcept {
+  if (b.ascii) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                        _mm256_cvtepu8_epi16(_mm_load_si128(
+                            reinterpret_cast<const __m128i*>(base))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16),
+                        _mm256_cvtepu8_epi16(_mm_load_si128(
+                            reinterpret_cast<const __m128i*>(base + 16))));
+    return;
+  }
+  std::uint32_t starts = b.starts;
+  const int n = static_cast<int>(b.n);
+  if (exact) {
+    for (int done = 0; done < n; done += 8) {
+      decode_group(base, starts, d + done, n - done);
+    }
+    return;
+  }
+  // A fixed number of groups for blocks of Japanese text, whose count of
+  // characters varies from block to block.
+  decode_group(base, starts, d, 8);
+  decode_group(base, starts, d + 8, 8);
+  for (int done = 16; done < n; done += 8) {
+    decode_group(base, starts, d + done, 8);
+  }
+}
+
 // In the loops below the next block is read only once the block before it
 // has been found to hold no terminator: the text goes on into it.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN const u8* count_avx2(
@@ -244,6 +416,45 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN const u8* count_avx512(
   in = base + offset;
   chars = total;
   return base;
+}
+
+// Each block is written once the next one is known to be taken too, so
+// that the units of no interest a block leaves past its own are always
+// covered by the next block's; the last block of a call, and one whose
+// surplus the next block's units would not cover, is written exactly.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
+    u16* dst, std::size_t limit, const u8*& in, const u8*& stop) noexcept {
+  unsigned offset =
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
+  const u8* base = in - offset;
+  std::size_t k = 0;
+  stop = nullptr;
+  Block32 block{};
+  if (limit < 32) return 0;
+  if (!take32(base, offset, block)) {
+    stop = base;
+    return 0;
+  }
+  for (;;) {
+    Block32 next{};
+    const bool room = k + block.n + 32 <= limit;
+    const bool more = room && take32(base + 32, block.next, next);
+    // Units of no interest up to the end of the last whole group (16 at
+    // least), which the next block's units must reach.
+    const unsigned written =
+        block.ascii ? 32 : block.n <= 16 ? 16 : (block.n + 7) & ~7u;
+    put_block32(base, block, dst + k, !more || block.n + next.n < written);
+    k += block.n;
+    base += 32;
+    offset = block.next;
+    if (!more) {
+      if (room) stop = base;
+      break;
+    }
+    block = next;
+  }
+  in = base + offset;
+  return k;
 }
 
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(

@@ -32,9 +32,12 @@ const u8* count_avx2(const u8*& in, std::uint64_t& chars) noexcept;
 const u8* count_avx512(const u8*& in, std::uint64_t& chars) noexcept;
 
 // Decodes the plain blocks from in on into dst while a block's most units
-// (64) still fit below limit, moves in past them and returns the
-// units written. stop receives the base of the block that was not plain,
-// or null when the room ran out first.
+// (32 or 64) still fit below limit, moves in past them and returns the
+// units written. stop receives the base of the block that was not taken,
+// or null when the room ran out first. Stores only dst[0, units written),
+// though the AVX2 routine may read the room it was given.
+std::size_t decode_avx2(u16* dst, std::size_t limit, const u8*& in,
+                        const u8*& stop) noexcept;
 std::size_t decode_avx512(u16* dst, std::size_t limit, const u8*& in,
                           const u8*& stop) noexcept;
 #endif
