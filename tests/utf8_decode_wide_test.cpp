@@ -143,10 +143,10 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   buffer[text.size()] = 0;
   const u8* in = buffer;
   std::uint64_t chars = 0;
+  // With AVX2 the block after a block of sequences must be free of the
+  // terminator too.
   const u8* stop = zenkode::utf8_wide::count_avx2(in, chars);
-  EXPECT_EQ(stop, buffer + text.size() / 32 * 32);
-  // Decoding needs the block after a block of sequences to be free of
-  // the terminator too.
+  EXPECT_EQ(stop, buffer + text.size() / 32 * 32 - 32);
   in = buffer;
   std::vector<u16> out(1024);
   zenkode::utf8_wide::decode_avx2(out.data(), out.size(), in, stop);

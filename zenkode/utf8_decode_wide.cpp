@@ -8,12 +8,13 @@
 // looked at there. The characters then begin at the bytes that are not
 // continuation bytes.
 //
-// Decoding with AVX2 takes the characters eight at a time: their offsets
-// come from the mask of first bytes, and each group of four is fetched by
-// one byte shuffle from a 16-byte window that starts at its first
-// character; as those windows reach into the next block, a block is only
-// decoded when the next one holds no terminator. The last units of a block
-// are merged into what the buffer holds, so that nothing past them
+// Decoding with AVX2 takes the characters eight at a time: each group of
+// four is fetched by one byte shuffle, chosen by the mask of first bytes,
+// from a 16-byte window that starts at its first character; as those
+// windows reach into the next block, a block of sequences is only decoded
+// when the next one holds no terminator. Groups are stored whole while the
+// next block's units will cover the surplus; the last block of a run is
+// merged into what the buffer holds, so that nothing past its units
 // changes.
 //
 // Decoding with AVX-512 packs the offsets of those first bytes with one
@@ -35,6 +36,12 @@ namespace zenkode::utf8_wide {
 namespace {
 
 using u64 = std::uint64_t;
+
+// The offset of p within its aligned block of `size` bytes.
+inline unsigned block_offset(const u8* p, std::uintptr_t size) noexcept {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) &
+                               (size - 1));
+}
 
 // What a block is: not plain, plain and all ASCII (from the starting offset
 // on), or plain with sequences.
@@ -147,6 +154,26 @@ ZENKODE_TARGET_AVX512 inline Kind classify64(__m512i v0, __m512i v1,
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline __m512i load64(
     const u8* base) noexcept {
   return _mm512_load_si512(reinterpret_cast<const void*>(base));
+}
+
+// A 64-byte block that the AVX-512 routines take, and the next one.
+struct Block64 {
+  __m512i bytes, next_bytes;
+  u64 starts;     // the bits of the characters' first bytes
+  unsigned next;  // the offset of the next block's first character
+  Kind kind;
+};
+
+// Whether the block at base is taken from offset on.
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool take64(const u8* base,
+                                                        unsigned offset,
+                                                        Block64& b) noexcept {
+  const u64 from = ~u64{0} << offset;
+  b.bytes = load64(base);
+  if (has_zero(b.bytes, from)) return false;
+  b.next_bytes = load64(base + 64);
+  b.kind = classify64(b.bytes, b.next_bytes, from, b.starts, b.next);
+  return b.kind != kNotPlain;
 }
 
 // Bytes 0-31 and 32-63 of a vector widened to 16-bit lanes (by byte
@@ -374,47 +401,25 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void put_block32(
 // has been found to hold no terminator: the text goes on into it.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN const u8* count_avx2(
     const u8*& in, std::uint64_t& chars) noexcept {
-  unsigned offset =
-      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
+  unsigned offset = block_offset(in, 32);
   const u8* base = in - offset;
-  std::uint64_t total = 0;
-  for (;; base += 32) {
-    const std::uint32_t from = ~std::uint32_t{0} << offset;
-    const __m256i v0 = load32(base);
-    if (has_zero(v0, from)) break;
-    std::uint32_t starts = 0;
-    unsigned next = 0;
-    if (classify32(v0, load32(base + 32), from, starts, next) == kNotPlain) {
-      break;
-    }
-    total += static_cast<unsigned>(__builtin_popcount(starts));
-    offset = next;
+  chars = 0;
+  for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
+    chars += b.n;
   }
   in = base + offset;
-  chars = total;
   return base;
 }
 
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN const u8* count_avx512(
     const u8*& in, std::uint64_t& chars) noexcept {
-  unsigned offset =
-      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 63);
+  unsigned offset = block_offset(in, 64);
   const u8* base = in - offset;
-  std::uint64_t total = 0;
-  for (;; base += 64) {
-    const u64 from = ~u64{0} << offset;
-    const __m512i v0 = load64(base);
-    if (has_zero(v0, from)) break;
-    u64 starts = 0;
-    unsigned next = 0;
-    if (classify64(v0, load64(base + 64), from, starts, next) == kNotPlain) {
-      break;
-    }
-    total += static_cast<unsigned>(__builtin_popcountll(starts));
-    offset = next;
+  chars = 0;
+  for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
+    chars += static_cast<unsigned>(__builtin_popcountll(b.starts));
   }
   in = base + offset;
-  chars = total;
   return base;
 }
 
@@ -424,8 +429,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN const u8* count_avx512(
 // surplus the next block's units would not cover, is written exactly.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
     u16* dst, std::size_t limit, const u8*& in, const u8*& stop) noexcept {
-  unsigned offset =
-      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
+  unsigned offset = block_offset(in, 32);
   const u8* base = in - offset;
   std::size_t k = 0;
   stop = nullptr;
@@ -459,31 +463,23 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
 
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
     u16* dst, std::size_t limit, const u8*& in, const u8*& stop) noexcept {
-  unsigned offset =
-      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 63);
+  unsigned offset = block_offset(in, 64);
   const u8* base = in - offset;
   const __m512i offsets = _mm512_load_si512(kOffsets);
   const __m512i widen_low = _mm512_load_si512(kWidenLow);
   const __m512i widen_high = _mm512_load_si512(kWidenHigh);
   std::size_t k = 0;
   stop = nullptr;
-  for (; k + 64 <= limit; base += 64) {
-    const u64 from = ~u64{0} << offset;
-    const __m512i v0 = load64(base);
-    if (has_zero(v0, from)) {
+  for (Block64 b{}; k + 64 <= limit; base += 64, offset = b.next) {
+    if (!take64(base, offset, b)) {
       stop = base;
       break;
     }
-    const __m512i v1 = load64(base + 64);
-    u64 starts = 0;
-    unsigned next = 0;
-    const Kind kind = classify64(v0, v1, from, starts, next);
-    if (kind == kNotPlain) {
-      stop = base;
-      break;
-    }
+    const __m512i v0 = b.bytes;
+    const __m512i v1 = b.next_bytes;
+    const u64 starts = b.starts;
     u16* d = dst + k;
-    if (kind == kAscii && offset == 0) {
+    if (b.kind == kAscii && offset == 0) {
       _mm512_storeu_si512(d, _mm512_maskz_permutexvar_epi8(kEvenBytes,
                                                            widen_low, v0));
       _mm512_storeu_si512(d + 32, _mm512_maskz_permutexvar_epi8(
@@ -504,7 +500,6 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
         units32(v0, v1,
                 _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, pos)));
     k += n;
-    offset = next;
   }
   in = base + offset;
   return k;
