@@ -10,10 +10,12 @@
 #include <cstdint>
 
 #include "zenkode/ascii.h"
+#include "zenkode/cpu.h"
 #include "zenkode/internal.h"
 #include "zenkode/simd.h"
 #include "zenkode/sink.h"
 #include "zenkode/ucs2_text.h"
+#include "zenkode/utf8_encode_wide.h"
 
 namespace zenkode {
 namespace {
@@ -228,6 +230,31 @@ struct Utf8Codec {
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
     return 24 - (count_bits(below_80) + count_bits(below_800)) / 2;
+  }
+#endif
+
+#if defined(ZENKODE_X86_DISPATCH)
+  // Blocks of 16 units with AVX2 where the processor has it: up to the
+  // block that holds the terminator, or while the sink certainly has room
+  // for 48 bytes a block.
+  template <typename S>
+  static void wide_blocks(S& sink, const u16*& in) noexcept {
+    if (!cpu::has_avx2()) return;
+    if constexpr (S::measuring) {
+      sink.add(utf8_wide::measure_avx2(in));
+    } else {
+      constexpr std::size_t kBlockBytes = 16 * kMaxBytes;
+      for (;;) {
+        const std::uint32_t room = sink.room_size();
+        if (room <= kBlockBytes) return;
+        const std::size_t blocks = (room - 1) / kBlockBytes;
+        u8* dst = sink.reserve(blocks * kBlockBytes);
+        if (dst == nullptr) return;
+        const u16* start = in;
+        sink.commit(utf8_wide::encode_avx2(dst, in, blocks));
+        if (static_cast<std::size_t>(in - start) != 16 * blocks) return;
+      }
+    }
   }
 #endif
 };
