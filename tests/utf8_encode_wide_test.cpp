@@ -1,0 +1,164 @@
+// UCS-2 to UTF-8 by blocks of 16 units (utf8_encode_wide.h) and through
+// the converter that uses them, against the plain converter: every mix of
+// sequence lengths within a group of four units, at every alignment, with
+// the terminator and the end of the buffer at every place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "reference/reference.h"
+#include "zenkode/cpu.h"
+#include "zenkode/internal.h"
+#include "zenkode/utf8_encode_wide.h"
+
+namespace {
+
+using zenkode::i32;
+using zenkode::u16;
+using zenkode::u8;
+
+constexpr u8 kCanary = 0xA5;
+
+// Units at the edges of the one-, two- and three-byte ranges, surrogates
+// included.
+constexpr u16 kOneByte[] = {0x0001, 0x0041, 0x007F};
+constexpr u16 kTwoBytes[] = {0x0080, 0x00E9, 0x07FF};
+constexpr u16 kThreeBytes[] = {0x0800, 0x3042, 0xD800, 0xDFFF, 0xFFFF};
+
+u16 unit_of_length(int bytes, std::mt19937& random) {
+  switch (bytes) {
+    case 1:
+      return kOneByte[random() % std::size(kOneByte)];
+    case 2:
+      return kTwoBytes[random() % std::size(kTwoBytes)];
+    default:
+      return kThreeBytes[random() % std::size(kThreeBytes)];
+  }
+}
+
+// Texts of `blocks` blocks of 16 units whose groups of four run through
+// all 81 mixes of lengths, then blocks of one length only.
+std::vector<std::vector<u16>> texts() {
+  std::mt19937 random(9);
+  std::vector<std::vector<u16>> all;
+  std::vector<u16> mixes;
+  for (int mix = 0; mix < 81; ++mix) {
+    for (int i = 0, m = mix; i < 4; ++i, m /= 3) {
+      mixes.push_back(unit_of_length(1 + m % 3, random));
+    }
+  }
+  all.push_back(mixes);
+  for (int bytes = 1; bytes <= 3; ++bytes) {
+    std::vector<u16> text(100);
+    for (u16& unit : text) unit = unit_of_length(bytes, random);
+    all.push_back(text);
+  }
+  std::vector<u16> runs;
+  for (int i = 0; i < 60; ++i) {
+    const int bytes = 1 + static_cast<int>(random() % 3);
+    for (int n = static_cast<int>(random() % 20); n > 0; --n) {
+      runs.push_back(unit_of_length(bytes, random));
+    }
+  }
+  all.push_back(runs);
+  return all;
+}
+
+// Both passes at every buffer size around the text's length, compared
+// unit for unit over the whole buffer with the plain converter.
+void check_converter(const u16* text, const char* what) {
+  const i32 length = zenkode::reference::unicode_to_utf8(nullptr, text, 0);
+  ASSERT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0), length) << what;
+  std::vector<u8> expected(static_cast<std::size_t>(length) + 8);
+  std::vector<u8> got(expected.size());
+  for (i32 size = 0; size <= length + 2; ++size) {
+    std::fill(expected.begin(), expected.end(), kCanary);
+    std::fill(got.begin(), got.end(), kCanary);
+    const auto u = static_cast<zenkode::u32>(size);
+    ASSERT_EQ(zenkode::unicode_to_utf8(got.data(), text, u),
+              zenkode::reference::unicode_to_utf8(expected.data(), text, u))
+        << what << " size " << size;
+    ASSERT_EQ(got, expected) << what << " size " << size;
+  }
+}
+
+TEST(Utf8EncodeWide, ConverterMatchesPlainAtEveryAlignmentAndSize) {
+  for (const std::vector<u16>& text : texts()) {
+    // Units before the text, so that it starts at every place of a block;
+    // a cut at every place of the last blocks.
+    std::vector<u16> buffer(text.size() + 64, 0x3042);
+    for (std::size_t shift = 0; shift < 16; ++shift) {
+      for (std::size_t cut = text.size() > 40 ? text.size() - 40 : 0;
+           cut <= text.size(); cut += 3) {
+        u16* start = buffer.data() + (16 - reinterpret_cast<std::uintptr_t>(
+                                               buffer.data()) %
+                                               32 / 2) +
+                     shift;
+        std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
+        start[cut] = 0;
+        start[cut + 1] = 0x3042;
+        check_converter(start, "text");
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+#if defined(ZENKODE_X86_DISPATCH)
+// The block routines alone: what they write is the plain encoding of
+// whole blocks up to the terminator or the limit, and nothing past it.
+TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  for (const std::vector<u16>& text : texts()) {
+    alignas(32) u16 buffer[4096];
+    ASSERT_LT(text.size() + 32, std::size(buffer));
+    for (std::size_t offset : {0u, 8u}) {
+      for (std::size_t cut = 0; cut <= text.size(); cut += 5) {
+        std::fill(std::begin(buffer), std::end(buffer), u16{0x00E9});
+        u16* start = buffer + offset;
+        std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
+        start[cut] = 0;
+        const std::size_t whole = cut / 16;
+        for (std::size_t limit = 0; limit <= whole + 1; ++limit) {
+          const std::size_t blocks = std::min(whole, limit);
+          std::vector<u16> prefix(start, start + 16 * blocks);
+          prefix.push_back(0);
+          std::vector<u8> expected(prefix.size() * 3 + 1);
+          const i32 n = zenkode::reference::unicode_to_utf8(
+              expected.data(), prefix.data(),
+              static_cast<zenkode::u32>(expected.size()));
+          ASSERT_GE(n, 0);
+          std::vector<u8> got(48 * limit + 64, kCanary);
+          const u16* in = start;
+          ASSERT_EQ(zenkode::utf8_wide::encode_avx2(got.data(), in, limit),
+                    static_cast<std::size_t>(n));
+          EXPECT_EQ(in, start + 16 * blocks);
+          EXPECT_TRUE(std::equal(got.begin(), got.begin() + n,
+                                 expected.begin()));
+          EXPECT_TRUE(std::all_of(got.begin() + n, got.end(),
+                                  [](u8 b) { return b == kCanary; }))
+              << "stored past the end, cut " << cut << " limit " << limit;
+        }
+        const u16* in = start;
+        const std::size_t measured = zenkode::utf8_wide::measure_avx2(in);
+        // Whole blocks (after a half block up to a 32-byte boundary) up to
+        // the one that holds the terminator.
+        const std::size_t units = static_cast<std::size_t>(in - start);
+        ASSERT_LE(units, cut);
+        std::vector<u16> prefix(start, start + units);
+        prefix.push_back(0);
+        EXPECT_EQ(measured, static_cast<std::size_t>(
+                                zenkode::reference::unicode_to_utf8(
+                                    nullptr, prefix.data(), 0)));
+        EXPECT_LT(cut - units, 16u);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
