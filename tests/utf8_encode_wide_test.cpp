@@ -108,10 +108,23 @@ TEST(Utf8EncodeWide, ConverterMatchesPlainAtEveryAlignmentAndSize) {
 }
 
 #if defined(ZENKODE_X86_DISPATCH)
-// The block routines alone: what they write is the plain encoding of
-// whole blocks up to the terminator or the limit, and nothing past it.
-TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+using Encode = std::size_t (*)(u8*, const u16*&, std::size_t);
+
+// The plain encoding of the text up to `end`.
+std::vector<u8> plain(const u16* text, const u16* end) {
+  std::vector<u16> prefix(text, end);
+  prefix.push_back(0);
+  std::vector<u8> out(prefix.size() * 3 + 1);
+  const i32 n = zenkode::reference::unicode_to_utf8(
+      out.data(), prefix.data(), static_cast<zenkode::u32>(out.size()));
+  out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return out;
+}
+
+// An encoding routine takes 16 units a block (in halves of 8 units where
+// it says so), all of its limit unless it stops before the block that
+// holds the terminator, writes their plain encoding and nothing past it.
+void check_blocks(Encode encode, const char* name) {
   for (const std::vector<u16>& text : texts()) {
     alignas(32) u16 buffer[4096];
     ASSERT_LT(text.size() + 32, std::size(buffer));
@@ -121,39 +134,58 @@ TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
         u16* start = buffer + offset;
         std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
         start[cut] = 0;
-        const std::size_t whole = cut / 16;
-        for (std::size_t limit = 0; limit <= whole + 1; ++limit) {
-          const std::size_t blocks = std::min(whole, limit);
-          std::vector<u16> prefix(start, start + 16 * blocks);
-          prefix.push_back(0);
-          std::vector<u8> expected(prefix.size() * 3 + 1);
-          const i32 n = zenkode::reference::unicode_to_utf8(
-              expected.data(), prefix.data(),
-              static_cast<zenkode::u32>(expected.size()));
-          ASSERT_GE(n, 0);
+        for (std::size_t limit = 0; limit <= cut / 16 + 2; ++limit) {
           std::vector<u8> got(48 * limit + 64, kCanary);
           const u16* in = start;
-          ASSERT_EQ(zenkode::utf8_wide::encode_avx2(got.data(), in, limit),
-                    static_cast<std::size_t>(n));
-          EXPECT_EQ(in, start + 16 * blocks);
-          EXPECT_TRUE(std::equal(got.begin(), got.begin() + n,
-                                 expected.begin()));
-          EXPECT_TRUE(std::all_of(got.begin() + n, got.end(),
+          const std::size_t n = encode(got.data(), in, limit);
+          const auto units = static_cast<std::size_t>(in - start);
+          ASSERT_EQ(units % 8, 0u) << name;
+          ASSERT_LE(units, std::min(cut, 16 * limit)) << name;
+          EXPECT_TRUE(units == 16 * limit || cut - units < 16)
+              << name << " stopped early, cut " << cut << " limit " << limit;
+          const std::vector<u8> expected = plain(start, in);
+          ASSERT_EQ(n, expected.size()) << name;
+          EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
+              << name << " cut " << cut << " limit " << limit;
+          EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(n), got.end(),
                                   [](u8 b) { return b == kCanary; }))
-              << "stored past the end, cut " << cut << " limit " << limit;
+              << name << " stored past the end, cut " << cut << " limit "
+              << limit;
+          if (::testing::Test::HasFailure()) return;
         }
+      }
+    }
+  }
+}
+
+TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  check_blocks(zenkode::utf8_wide::encode_avx2, "AVX2");
+#if defined(ZENKODE_UTF8_WIDE_512)
+  if (zenkode::cpu::has_avx512()) {
+    check_blocks(zenkode::utf8_wide::encode_avx512, "AVX-512");
+  }
+#endif
+}
+
+TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  for (const std::vector<u16>& text : texts()) {
+    alignas(32) u16 buffer[4096];
+    for (std::size_t offset : {0u, 8u}) {
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        std::fill(std::begin(buffer), std::end(buffer), u16{0x00E9});
+        u16* start = buffer + offset;
+        std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
+        start[cut] = 0;
         const u16* in = start;
         const std::size_t measured = zenkode::utf8_wide::measure_avx2(in);
         // Whole blocks (after a half block up to a 32-byte boundary) up to
         // the one that holds the terminator.
-        const std::size_t units = static_cast<std::size_t>(in - start);
+        const auto units = static_cast<std::size_t>(in - start);
         ASSERT_LE(units, cut);
-        std::vector<u16> prefix(start, start + units);
-        prefix.push_back(0);
-        EXPECT_EQ(measured, static_cast<std::size_t>(
-                                zenkode::reference::unicode_to_utf8(
-                                    nullptr, prefix.data(), 0)));
         EXPECT_LT(cut - units, 16u);
+        EXPECT_EQ(measured, plain(start, in).size()) << "cut " << cut;
         if (HasFailure()) return;
       }
     }

@@ -234,15 +234,26 @@ struct Utf8Codec {
 #endif
 
 #if defined(ZENKODE_X86_DISPATCH)
-  // Blocks of 16 units with AVX2 where the processor has it: up to the
-  // block that holds the terminator, or while the sink certainly has room
-  // for 48 bytes a block.
+  static std::size_t encode_wide(bool avx512, u8* dst, const u16*& in,
+                                 std::size_t blocks) noexcept {
+#if defined(ZENKODE_UTF8_WIDE_512)
+    if (avx512) return utf8_wide::encode_avx512(dst, in, blocks);
+#else
+    static_cast<void>(avx512);
+#endif
+    return utf8_wide::encode_avx2(dst, in, blocks);
+  }
+
+  // Blocks of 16 units with AVX-512 or AVX2 where the processor has it: up
+  // to the block that holds the terminator, or while the sink certainly
+  // has room for 48 bytes a block.
   template <typename S>
   static void wide_blocks(S& sink, const u16*& in) noexcept {
     if (!cpu::has_avx2()) return;
     if constexpr (S::measuring) {
       sink.add(utf8_wide::measure_avx2(in));
     } else {
+      const bool avx512 = cpu::has_avx512();
       constexpr std::size_t kBlockBytes = 16 * kMaxBytes;
       for (;;) {
         const std::uint32_t room = sink.room_size();
@@ -251,7 +262,7 @@ struct Utf8Codec {
         u8* dst = sink.reserve(blocks * kBlockBytes);
         if (dst == nullptr) return;
         const u16* start = in;
-        sink.commit(utf8_wide::encode_avx2(dst, in, blocks));
+        sink.commit(encode_wide(avx512, dst, in, blocks));
         if (static_cast<std::size_t>(in - start) != 16 * blocks) return;
       }
     }

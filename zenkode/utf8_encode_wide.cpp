@@ -1,4 +1,4 @@
-// UCS-2 to UTF-8 with AVX2, 16 units at a time.
+// UCS-2 to UTF-8 with AVX2 or AVX-512, 16 units at a time.
 //
 // A block of 16 units is taken as one 256-bit vector of 16-bit units. For
 // every unit the bytes of its sequence are made in two 16-bit words, the
@@ -13,6 +13,11 @@
 // bytes past the group's bytes; the next group's store starts where the
 // group ends and overwrites them. The last block of a run is made in a
 // scratch buffer and copied exactly, so that nothing is left past the end.
+//
+// With AVX-512 the 16 units are widened to four bytes each, which get the
+// bytes of their sequences, and one compress keeps the bytes in use; a
+// masked store writes exactly those, so there is nothing to overwrite and
+// no table.
 #include "zenkode/utf8_encode_wide.h"
 
 #if defined(ZENKODE_X86_DISPATCH)
@@ -241,6 +246,99 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_avx2(
   in = p;
   return static_cast<std::size_t>(d - dst);
 }
+
+#if defined(ZENKODE_UTF8_WIDE_512)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined vector,
+// which its own uninitialised-use warning then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+namespace {
+
+// Writes the UTF-8 of the 16 units of v (none of them 0) at d, of those
+// whose four bits are set in `keep` (four a unit), and returns its length.
+// Stores nothing else.
+ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
+    u8* d, __m256i v, std::uint64_t keep) noexcept {
+  const __m512i w = _mm512_cvtepu16_epi32(v);
+  const __mmask16 two_up = _mm512_cmpge_epu32_mask(w, _mm512_set1_epi32(0x80));
+  const __mmask16 three = _mm512_cmpge_epu32_mask(w, _mm512_set1_epi32(0x800));
+  // a | (b & c)
+  constexpr int kOrAnd = 0xF8;
+  // Three bytes: 0xE0 | u >> 12, 0x80 | (u >> 6 & 0x3F), 0x80 | (u & 0x3F).
+  __m512i bytes3 = _mm512_ternarylogic_epi32(
+      _mm512_srli_epi32(w, 12), _mm512_slli_epi32(w, 2),
+      _mm512_set1_epi32(0x3F00), kOrAnd);
+  bytes3 = _mm512_ternarylogic_epi32(bytes3, _mm512_slli_epi32(w, 16),
+                                     _mm512_set1_epi32(0x3F0000), kOrAnd);
+  bytes3 = _mm512_or_si512(bytes3, _mm512_set1_epi32(0x8080E0));
+  // Two bytes: 0xC0 | u >> 6, 0x80 | (u & 0x3F).
+  __m512i bytes2 = _mm512_ternarylogic_epi32(
+      _mm512_srli_epi32(w, 6), _mm512_slli_epi32(w, 8),
+      _mm512_set1_epi32(0x3F00), kOrAnd);
+  bytes2 = _mm512_or_si512(bytes2, _mm512_set1_epi32(0x80C0));
+  const __m512i bytes = _mm512_mask_mov_epi32(
+      _mm512_mask_mov_epi32(w, two_up, bytes2), three, bytes3);
+  // The first byte of every unit, the second from 0x80 on, the third from
+  // 0x800 on.
+  const std::uint64_t used =
+      (0x1111111111111111ull |
+       _pdep_u64(two_up, 0x2222222222222222ull) |
+       _pdep_u64(three, 0x4444444444444444ull)) &
+      keep;
+  const __m512i packed = _mm512_maskz_compress_epi8(used, bytes);
+  const std::size_t n = static_cast<std::size_t>(_mm_popcnt_u64(used));
+  _mm512_mask_storeu_epi8(d, _bzhi_u64(~0ull, static_cast<unsigned>(n)),
+                          packed);
+  return n;
+}
+
+// The 8 units at p (16-aligned) and whether none of them is 0.
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool load8_512(
+    const u16* p, __m256i& v) noexcept {
+  const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+  v = _mm256_inserti128_si256(_mm256_setzero_si256(), a, 0);
+  return _mm_test_epi16_mask(a, a) == 0xFF;
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_avx512(
+    u8* dst, const u16*& in, std::size_t blocks) noexcept {
+  const u16* p = in;
+  u8* d = dst;
+  std::size_t units = 16 * blocks;
+  __m256i v;
+  constexpr std::uint64_t kHalf = 0xFFFFFFFFull;
+  if (units != 0 && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
+    if (!load8_512(p, v)) return 0;
+    d += encode16_512(d, v, kHalf);
+    p += 8;
+    units -= 8;
+  }
+  const __m256i ascii_max = _mm256_set1_epi16(0x7F);
+  for (; units >= 16; units -= 16, p += 16) {
+    v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+    if (_mm256_test_epi16_mask(v, v) != 0xFFFF) break;
+    if (_mm256_cmpgt_epu16_mask(v, ascii_max) == 0) {
+      store16(d, _mm256_cvtepi16_epi8(v));
+      d += 16;
+      continue;
+    }
+    d += encode16_512(d, v, ~0ull);
+  }
+  if (units == 8 && load8_512(p, v)) {
+    d += encode16_512(d, v, kHalf);
+    p += 8;
+  }
+  in = p;
+  return static_cast<std::size_t>(d - dst);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif  // ZENKODE_UTF8_WIDE_512
 
 }  // namespace zenkode::utf8_wide
 

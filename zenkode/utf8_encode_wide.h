@@ -1,4 +1,4 @@
-// UCS-2 to UTF-8 with AVX2, in whole blocks of 16 units (see cpu.h for
+// UCS-2 to UTF-8 with AVX2 or AVX-512, in whole blocks of 16 units (see cpu.h for
 // how these are chosen). Each unit is its own sequence of one to three
 // bytes; the caller goes on with the narrower paths where these stop.
 //
@@ -26,6 +26,16 @@ ZENKODE_TARGET_AVX2 std::size_t measure_avx2(const u16*& in) noexcept;
 // stores nothing at or past dst plus that count.
 ZENKODE_TARGET_AVX2 std::size_t encode_avx2(u8* dst, const u16*& in,
                                             std::size_t blocks) noexcept;
+
+#if defined(__x86_64__)
+#define ZENKODE_UTF8_WIDE_512 1
+// The same with AVX-512 (VBMI2), in blocks of 16 units from a 32-byte
+// boundary on: where in is not on one, the first block is the 8 units up
+// to it, and the last one of the `blocks` is then 8 units too, so that
+// 16 * `blocks` units are taken unless the terminator comes first.
+ZENKODE_TARGET_AVX512 std::size_t encode_avx512(u8* dst, const u16*& in,
+                                                std::size_t blocks) noexcept;
+#endif
 
 }  // namespace zenkode::utf8_wide
 #endif
