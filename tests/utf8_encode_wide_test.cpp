@@ -168,28 +168,40 @@ TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
 #endif
 }
 
-TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+using Measure = std::size_t (*)(const u16*&);
+
+// A measuring routine counts the bytes of whole blocks (of 8 units up to
+// an alignment boundary, of `block` from there) up to the terminator.
+void check_measure(Measure measure, std::size_t block, const char* name) {
   for (const std::vector<u16>& text : texts()) {
-    alignas(32) u16 buffer[4096];
-    for (std::size_t offset : {0u, 8u}) {
+    alignas(64) u16 buffer[4096];
+    for (std::size_t offset = 0; offset < 32; offset += 8) {
       for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         std::fill(std::begin(buffer), std::end(buffer), u16{0x00E9});
         u16* start = buffer + offset;
         std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
         start[cut] = 0;
         const u16* in = start;
-        const std::size_t measured = zenkode::utf8_wide::measure_avx2(in);
-        // Whole blocks (after a half block up to a 32-byte boundary) up to
-        // the one that holds the terminator.
+        const std::size_t measured = measure(in);
         const auto units = static_cast<std::size_t>(in - start);
-        ASSERT_LE(units, cut);
-        EXPECT_LT(cut - units, 16u);
-        EXPECT_EQ(measured, plain(start, in).size()) << "cut " << cut;
-        if (HasFailure()) return;
+        ASSERT_LE(units, cut) << name;
+        EXPECT_EQ(units % 8, 0u) << name;
+        EXPECT_LT(cut - units, block) << name << " stopped early";
+        EXPECT_EQ(measured, plain(start, in).size()) << name << " cut " << cut;
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }
+}
+
+TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  check_measure(zenkode::utf8_wide::measure_avx2, 16, "AVX2");
+#if defined(ZENKODE_UTF8_WIDE_512)
+  if (zenkode::cpu::has_avx512()) {
+    check_measure(zenkode::utf8_wide::measure_avx512, 32, "AVX-512");
+  }
+#endif
 }
 #endif
 

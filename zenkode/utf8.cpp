@@ -251,6 +251,12 @@ struct Utf8Codec {
   static void wide_blocks(S& sink, const u16*& in) noexcept {
     if (!cpu::has_avx2()) return;
     if constexpr (S::measuring) {
+#if defined(ZENKODE_UTF8_WIDE_512)
+      if (cpu::has_avx512()) {
+        sink.add(utf8_wide::measure_avx512(in));
+        return;
+      }
+#endif
       sink.add(utf8_wide::measure_avx2(in));
     } else {
       const bool avx512 = cpu::has_avx512();

@@ -335,6 +335,32 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_avx512(
   in = p;
   return static_cast<std::size_t>(d - dst);
 }
+
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t measure_avx512(
+    const u16*& in) noexcept {
+  const u16* p = in;
+  std::size_t n = 0;
+  // Blocks of 8 units up to a 64-byte boundary, then of 32.
+  for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_test_epi16_mask(v, v) != 0xFF) {
+      in = p;
+      return n;
+    }
+    n += 24 - popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7F))) -
+         popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7FF)));
+  }
+  const __m512i max1 = _mm512_set1_epi16(0x7F);
+  const __m512i max2 = _mm512_set1_epi16(0x7FF);
+  for (;; p += 32) {
+    const __m512i v = _mm512_load_si512(reinterpret_cast<const void*>(p));
+    if (_mm512_test_epi16_mask(v, v) != 0xFFFFFFFFu) break;
+    n += 96 - popcount32(_mm512_cmple_epu16_mask(v, max1)) -
+         popcount32(_mm512_cmple_epu16_mask(v, max2));
+  }
+  in = p;
+  return n;
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -29,10 +29,12 @@ ZENKODE_TARGET_AVX2 std::size_t encode_avx2(u8* dst, const u16*& in,
 
 #if defined(__x86_64__)
 #define ZENKODE_UTF8_WIDE_512 1
-// The same with AVX-512 (VBMI2), in blocks of 16 units from a 32-byte
-// boundary on: where in is not on one, the first block is the 8 units up
-// to it, and the last one of the `blocks` is then 8 units too, so that
-// 16 * `blocks` units are taken unless the terminator comes first.
+// The same with AVX-512 (VBMI2). Measuring takes blocks of 8 units up to
+// a 64-byte boundary, then of 32. Encoding takes blocks of 16 units from a
+// 32-byte boundary on: where in is not on one, the first block is the 8
+// units up to it, and the last one of the `blocks` is then 8 units too, so
+// that 16 * `blocks` units are taken unless the terminator comes first.
+ZENKODE_TARGET_AVX512 std::size_t measure_avx512(const u16*& in) noexcept;
 ZENKODE_TARGET_AVX512 std::size_t encode_avx512(u8* dst, const u16*& in,
                                                 std::size_t blocks) noexcept;
 #endif
