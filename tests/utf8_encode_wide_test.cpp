@@ -1,7 +1,10 @@
 // UCS-2 to UTF-8 by blocks of 16 units (utf8_encode_wide.h) and through
 // the converter that uses them, against the plain converter: every mix of
 // sequence lengths within a group of four units, at every alignment, with
-// the terminator and the end of the buffer at every place.
+// the terminator and the end of the buffer at every place, and texts that
+// end at an unreadable page.
+#include "zenkode/utf8_encode_wide.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +13,9 @@
 #include <vector>
 
 #include "reference/reference.h"
+#include "support/guarded.h"
 #include "zenkode/cpu.h"
 #include "zenkode/internal.h"
-#include "zenkode/utf8_encode_wide.h"
 
 namespace {
 
@@ -93,16 +96,33 @@ TEST(Utf8EncodeWide, ConverterMatchesPlainAtEveryAlignmentAndSize) {
     for (std::size_t shift = 0; shift < 16; ++shift) {
       for (std::size_t cut = text.size() > 40 ? text.size() - 40 : 0;
            cut <= text.size(); cut += 3) {
-        u16* start = buffer.data() + (16 - reinterpret_cast<std::uintptr_t>(
-                                               buffer.data()) %
-                                               32 / 2) +
-                     shift;
+        u16* start =
+            buffer.data() +
+            (16 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 32 / 2) +
+            shift;
         std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
         start[cut] = 0;
         start[cut + 1] = 0x3042;
         check_converter(start, "text");
         if (HasFatalFailure()) return;
       }
+    }
+  }
+}
+
+// Texts whose terminator is the last readable unit before a guard page,
+// so that the blocks that hold it are the last ones of the page: every
+// length up to 200 units, so that the text starts at every place of a
+// block too.
+TEST(Utf8EncodeWide, TextsBeforeAnUnreadablePage) {
+  for (const std::vector<u16>& text : texts()) {
+    for (std::size_t length = 0;
+         length <= std::min<std::size_t>(text.size(), 200); ++length) {
+      const std::u16string s(text.begin(),
+                             text.begin() + static_cast<long>(length));
+      const zktest::GuardedText guarded = zktest::GuardedText::of(s);
+      check_converter(reinterpret_cast<const u16*>(guarded.units()), "guarded");
+      if (HasFatalFailure()) return;
     }
   }
 }

@@ -76,10 +76,10 @@ ZENKODE_TARGET_AVX2 inline unsigned popcount32(unsigned m) noexcept {
 // its length (16 to 48). The stores reach at most 12 bytes past it.
 ZENKODE_TARGET_AVX2 inline std::size_t encode16(u8* d, __m256i v) noexcept {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i ascii = _mm256_cmpeq_epi16(
-      _mm256_subs_epu16(v, _mm256_set1_epi16(0x7F)), zero);
-  const __m256i below_800 = _mm256_cmpeq_epi16(
-      _mm256_subs_epu16(v, _mm256_set1_epi16(0x7FF)), zero);
+  const __m256i ascii =
+      _mm256_cmpeq_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(0x7F)), zero);
+  const __m256i below_800 =
+      _mm256_cmpeq_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(0x7FF)), zero);
   // Two bits a unit, both alike.
   const unsigned ascii_bits =
       static_cast<unsigned>(_mm256_movemask_epi8(ascii));
@@ -105,10 +105,9 @@ ZENKODE_TARGET_AVX2 inline std::size_t encode16(u8* d, __m256i v) noexcept {
 
   if (below_800_bits == 0) {
     // Units 0-3 and 8-11, then 4-7 and 12-15, three bytes each.
-    const __m256i pack =
-        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1,
-                         -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1,
-                         -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
+                                          14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                          8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i lo =
         _mm256_shuffle_epi8(_mm256_unpacklo_epi16(first3, last), pack);
     const __m256i hi =
@@ -121,9 +120,9 @@ ZENKODE_TARGET_AVX2 inline std::size_t encode16(u8* d, __m256i v) noexcept {
   }
 
   // Lead byte and last byte of a two-byte sequence; ASCII as it is.
-  const __m256i first2 = _mm256_or_si256(
-      _mm256_or_si256(shifted6, _mm256_set1_epi16(0xC0)),
-      _mm256_slli_epi16(last, 8));
+  const __m256i first2 =
+      _mm256_or_si256(_mm256_or_si256(shifted6, _mm256_set1_epi16(0xC0)),
+                      _mm256_slli_epi16(last, 8));
   const __m256i first = _mm256_blendv_epi8(
       first3, _mm256_blendv_epi8(first2, v, ascii), below_800);
   // Per unit: bit 1 for three bytes, bit 0 for two.
@@ -182,8 +181,8 @@ ZENKODE_TARGET_AVX2 inline void copy16_48(u8* dst, const u8* src,
 // The bytes that the units of an all-nonzero vector take: 3 a unit, less
 // one for each below 0x800 and one more for each below 0x80 (two mask bits
 // a unit).
-ZENKODE_TARGET_AVX2 inline unsigned length_bits(unsigned ascii_bits,
-                                                unsigned below_800_bits) noexcept {
+ZENKODE_TARGET_AVX2 inline unsigned length_bits(
+    unsigned ascii_bits, unsigned below_800_bits) noexcept {
   return (popcount32(ascii_bits) + popcount32(below_800_bits)) / 2;
 }
 
@@ -267,24 +266,23 @@ ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
   // a | (b & c)
   constexpr int kOrAnd = 0xF8;
   // Three bytes: 0xE0 | u >> 12, 0x80 | (u >> 6 & 0x3F), 0x80 | (u & 0x3F).
-  __m512i bytes3 = _mm512_ternarylogic_epi32(
-      _mm512_srli_epi32(w, 12), _mm512_slli_epi32(w, 2),
-      _mm512_set1_epi32(0x3F00), kOrAnd);
+  __m512i bytes3 = _mm512_ternarylogic_epi32(_mm512_srli_epi32(w, 12),
+                                             _mm512_slli_epi32(w, 2),
+                                             _mm512_set1_epi32(0x3F00), kOrAnd);
   bytes3 = _mm512_ternarylogic_epi32(bytes3, _mm512_slli_epi32(w, 16),
                                      _mm512_set1_epi32(0x3F0000), kOrAnd);
   bytes3 = _mm512_or_si512(bytes3, _mm512_set1_epi32(0x8080E0));
   // Two bytes: 0xC0 | u >> 6, 0x80 | (u & 0x3F).
-  __m512i bytes2 = _mm512_ternarylogic_epi32(
-      _mm512_srli_epi32(w, 6), _mm512_slli_epi32(w, 8),
-      _mm512_set1_epi32(0x3F00), kOrAnd);
+  __m512i bytes2 = _mm512_ternarylogic_epi32(_mm512_srli_epi32(w, 6),
+                                             _mm512_slli_epi32(w, 8),
+                                             _mm512_set1_epi32(0x3F00), kOrAnd);
   bytes2 = _mm512_or_si512(bytes2, _mm512_set1_epi32(0x80C0));
   const __m512i bytes = _mm512_mask_mov_epi32(
       _mm512_mask_mov_epi32(w, two_up, bytes2), three, bytes3);
   // The first byte of every unit, the second from 0x80 on, the third from
   // 0x800 on.
   const std::uint64_t used =
-      (0x1111111111111111ull |
-       _pdep_u64(two_up, 0x2222222222222222ull) |
+      (0x1111111111111111ull | _pdep_u64(two_up, 0x2222222222222222ull) |
        _pdep_u64(three, 0x4444444444444444ull)) &
       keep;
   const __m512i packed = _mm512_maskz_compress_epi8(used, bytes);

@@ -1,5 +1,5 @@
-// UCS-2 to UTF-8 with AVX2 or AVX-512, in whole blocks of 16 units (see cpu.h for
-// how these are chosen). Each unit is its own sequence of one to three
+// UCS-2 to UTF-8 with AVX2 or AVX-512, in whole blocks of 16 units (see cpu.h
+// for how these are chosen). Each unit is its own sequence of one to three
 // bytes; the caller goes on with the narrower paths where these stop.
 //
 // Both read only aligned 16-byte blocks from in on (in must be 16-aligned),
