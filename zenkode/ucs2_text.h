@@ -10,7 +10,10 @@
 //                           encode<true> where all `units` units are there;
 //   put(sink, unit)         emits one unit of 0x80 or above as one piece;
 //   length(in)              the bytes that the 8 units at in take (none of
-//                           them the terminator; used with SSE2 only).
+//                           them the terminator; used with SSE2 only);
+//   wide_blocks(sink, in)   (optional) takes whole blocks from in
+//                           (16-aligned) on with wider instructions where
+//                           the processor has them, before the SSE2 blocks.
 //
 // The steps, the first that applies: aligned blocks of 8 units without the
 // terminator (SSE2: an ASCII block with one narrowing store, any other
@@ -38,6 +41,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "zenkode/ascii.h"
 #include "zenkode/internal.h"
@@ -45,6 +50,15 @@
 #include "zenkode/sink.h"
 
 namespace zenkode {
+
+// Whether Codec has wide_blocks() for sink type S.
+template <typename Codec, typename S, typename = void>
+struct HasWideBlocks : std::false_type {};
+template <typename Codec, typename S>
+struct HasWideBlocks<Codec, S,
+                     std::void_t<decltype(Codec::wide_blocks(
+                         std::declval<S&>(), std::declval<const u16*&>()))>>
+    : std::true_type {};
 
 #if defined(ZENKODE_SSE2)
 // Takes aligned blocks of 8 units from in (16-aligned) on while they hold
@@ -80,6 +94,9 @@ i32 ucs2_to_bytes(S& sink, const u16* in) noexcept {
   for (;;) {
 #if defined(ZENKODE_SSE2)
     if ((reinterpret_cast<std::uintptr_t>(in) & 15) == 0) {
+      if constexpr (HasWideBlocks<Codec, S>::value) {
+        Codec::wide_blocks(sink, in);
+      }
       ucs2_blocks<Codec>(sink, in);
     }
 #endif

@@ -16,6 +16,7 @@
 #include "zenkode/sink.h"
 #include "zenkode/ucs2_text.h"
 #include "zenkode/utf8_decode_wide.h"
+#include "zenkode/utf8_encode_wide.h"
 
 namespace zenkode {
 namespace {
@@ -230,6 +231,48 @@ struct Utf8Codec {
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
     return 24 - (count_bits(below_80) + count_bits(below_800)) / 2;
+  }
+#endif
+
+#if defined(ZENKODE_X86_DISPATCH)
+  static std::size_t encode_wide(bool avx512, u8* dst, const u16*& in,
+                                 std::size_t blocks) noexcept {
+#if defined(ZENKODE_UTF8_WIDE_512)
+    if (avx512) return utf8_wide::encode_avx512(dst, in, blocks);
+#else
+    static_cast<void>(avx512);
+#endif
+    return utf8_wide::encode_avx2(dst, in, blocks);
+  }
+
+  // Blocks of 16 units with AVX-512 or AVX2 where the processor has it: up
+  // to the block that holds the terminator, or while the sink certainly
+  // has room for 48 bytes a block.
+  template <typename S>
+  static void wide_blocks(S& sink, const u16*& in) noexcept {
+    if (!cpu::has_avx2()) return;
+    if constexpr (S::measuring) {
+#if defined(ZENKODE_UTF8_WIDE_512)
+      if (cpu::has_avx512()) {
+        sink.add(utf8_wide::measure_avx512(in));
+        return;
+      }
+#endif
+      sink.add(utf8_wide::measure_avx2(in));
+    } else {
+      const bool avx512 = cpu::has_avx512();
+      constexpr std::size_t kBlockBytes = 16 * kMaxBytes;
+      for (;;) {
+        const std::uint32_t room = sink.room_size();
+        if (room <= kBlockBytes) return;
+        const std::size_t blocks = (room - 1) / kBlockBytes;
+        u8* dst = sink.reserve(blocks * kBlockBytes);
+        if (dst == nullptr) return;
+        const u16* start = in;
+        sink.commit(encode_wide(avx512, dst, in, blocks));
+        if (static_cast<std::size_t>(in - start) != 16 * blocks) return;
+      }
+    }
   }
 #endif
 };

@@ -1,0 +1,228 @@
+// UCS-2 to UTF-8 by blocks of 16 units (utf8_encode_wide.h) and through
+// the converter that uses them, against the plain converter: every mix of
+// sequence lengths within a group of four units, at every alignment, with
+// the terminator and the end of the buffer at every place, and texts that
+// end at an unreadable page.
+#include "zenkode/utf8_encode_wide.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "reference/reference.h"
+#include "support/guarded.h"
+#include "zenkode/cpu.h"
+#include "zenkode/internal.h"
+
+namespace {
+
+using zenkode::i32;
+using zenkode::u16;
+using zenkode::u8;
+
+constexpr u8 kCanary = 0xA5;
+
+// Units at the edges of the one-, two- and three-byte ranges, surrogates
+// included.
+constexpr u16 kOneByte[] = {0x0001, 0x0041, 0x007F};
+constexpr u16 kTwoBytes[] = {0x0080, 0x00E9, 0x07FF};
+constexpr u16 kThreeBytes[] = {0x0800, 0x3042, 0xD800, 0xDFFF, 0xFFFF};
+
+u16 unit_of_length(int bytes, std::mt19937& random) {
+  switch (bytes) {
+    case 1:
+      return kOneByte[random() % std::size(kOneByte)];
+    case 2:
+      return kTwoBytes[random() % std::size(kTwoBytes)];
+    default:
+      return kThreeBytes[random() % std::size(kThreeBytes)];
+  }
+}
+
+// Texts of `blocks` blocks of 16 units whose groups of four run through
+// all 81 mixes of lengths, then blocks of one length only.
+std::vector<std::vector<u16>> texts() {
+  std::mt19937 random(9);
+  std::vector<std::vector<u16>> all;
+  std::vector<u16> mixes;
+  for (int mix = 0; mix < 81; ++mix) {
+    for (int i = 0, m = mix; i < 4; ++i, m /= 3) {
+      mixes.push_back(unit_of_length(1 + m % 3, random));
+    }
+  }
+  all.push_back(mixes);
+  for (int bytes = 1; bytes <= 3; ++bytes) {
+    std::vector<u16> text(100);
+    for (u16& unit : text) unit = unit_of_length(bytes, random);
+    all.push_back(text);
+  }
+  std::vector<u16> runs;
+  for (int i = 0; i < 60; ++i) {
+    const int bytes = 1 + static_cast<int>(random() % 3);
+    for (int n = static_cast<int>(random() % 20); n > 0; --n) {
+      runs.push_back(unit_of_length(bytes, random));
+    }
+  }
+  all.push_back(runs);
+  return all;
+}
+
+// Both passes at every buffer size around the text's length, compared
+// unit for unit over the whole buffer with the plain converter.
+void check_converter(const u16* text, const char* what) {
+  const i32 length = zenkode::reference::unicode_to_utf8(nullptr, text, 0);
+  ASSERT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0), length) << what;
+  std::vector<u8> expected(static_cast<std::size_t>(length) + 8);
+  std::vector<u8> got(expected.size());
+  for (i32 size = 0; size <= length + 2; ++size) {
+    std::fill(expected.begin(), expected.end(), kCanary);
+    std::fill(got.begin(), got.end(), kCanary);
+    const auto u = static_cast<zenkode::u32>(size);
+    ASSERT_EQ(zenkode::unicode_to_utf8(got.data(), text, u),
+              zenkode::reference::unicode_to_utf8(expected.data(), text, u))
+        << what << " size " << size;
+    ASSERT_EQ(got, expected) << what << " size " << size;
+  }
+}
+
+TEST(Utf8EncodeWide, ConverterMatchesPlainAtEveryAlignmentAndSize) {
+  for (const std::vector<u16>& text : texts()) {
+    // Units before the text, so that it starts at every place of a block;
+    // a cut at every place of the last blocks.
+    std::vector<u16> buffer(text.size() + 64, 0x3042);
+    for (std::size_t shift = 0; shift < 16; ++shift) {
+      for (std::size_t cut = text.size() > 40 ? text.size() - 40 : 0;
+           cut <= text.size(); cut += 3) {
+        u16* start =
+            buffer.data() +
+            (16 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 32 / 2) +
+            shift;
+        std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
+        start[cut] = 0;
+        start[cut + 1] = 0x3042;
+        check_converter(start, "text");
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Texts whose terminator is the last readable unit before a guard page,
+// so that the blocks that hold it are the last ones of the page: every
+// length up to 200 units, so that the text starts at every place of a
+// block too.
+TEST(Utf8EncodeWide, TextsBeforeAnUnreadablePage) {
+  for (const std::vector<u16>& text : texts()) {
+    for (std::size_t length = 0;
+         length <= std::min<std::size_t>(text.size(), 200); ++length) {
+      const std::u16string s(text.begin(),
+                             text.begin() + static_cast<long>(length));
+      const zktest::GuardedText guarded = zktest::GuardedText::of(s);
+      check_converter(reinterpret_cast<const u16*>(guarded.units()), "guarded");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+#if defined(ZENKODE_X86_DISPATCH)
+using Encode = std::size_t (*)(u8*, const u16*&, std::size_t);
+
+// The plain encoding of the text up to `end`.
+std::vector<u8> plain(const u16* text, const u16* end) {
+  std::vector<u16> prefix(text, end);
+  prefix.push_back(0);
+  std::vector<u8> out(prefix.size() * 3 + 1);
+  const i32 n = zenkode::reference::unicode_to_utf8(
+      out.data(), prefix.data(), static_cast<zenkode::u32>(out.size()));
+  out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return out;
+}
+
+// An encoding routine takes 16 units a block (in halves of 8 units where
+// it says so), all of its limit unless it stops before the block that
+// holds the terminator, writes their plain encoding and nothing past it.
+void check_blocks(Encode encode, const char* name) {
+  for (const std::vector<u16>& text : texts()) {
+    alignas(32) u16 buffer[4096];
+    ASSERT_LT(text.size() + 32, std::size(buffer));
+    for (std::size_t offset : {0u, 8u}) {
+      for (std::size_t cut = 0; cut <= text.size(); cut += 5) {
+        std::fill(std::begin(buffer), std::end(buffer), u16{0x00E9});
+        u16* start = buffer + offset;
+        std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
+        start[cut] = 0;
+        for (std::size_t limit = 0; limit <= cut / 16 + 2; ++limit) {
+          std::vector<u8> got(48 * limit + 64, kCanary);
+          const u16* in = start;
+          const std::size_t n = encode(got.data(), in, limit);
+          const auto units = static_cast<std::size_t>(in - start);
+          ASSERT_EQ(units % 8, 0u) << name;
+          ASSERT_LE(units, std::min(cut, 16 * limit)) << name;
+          EXPECT_TRUE(units == 16 * limit || cut - units < 16)
+              << name << " stopped early, cut " << cut << " limit " << limit;
+          const std::vector<u8> expected = plain(start, in);
+          ASSERT_EQ(n, expected.size()) << name;
+          EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
+              << name << " cut " << cut << " limit " << limit;
+          EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(n), got.end(),
+                                  [](u8 b) { return b == kCanary; }))
+              << name << " stored past the end, cut " << cut << " limit "
+              << limit;
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  check_blocks(zenkode::utf8_wide::encode_avx2, "AVX2");
+#if defined(ZENKODE_UTF8_WIDE_512)
+  if (zenkode::cpu::has_avx512()) {
+    check_blocks(zenkode::utf8_wide::encode_avx512, "AVX-512");
+  }
+#endif
+}
+
+using Measure = std::size_t (*)(const u16*&);
+
+// A measuring routine counts the bytes of whole blocks (of 8 units up to
+// an alignment boundary, of `block` from there) up to the terminator.
+void check_measure(Measure measure, std::size_t block, const char* name) {
+  for (const std::vector<u16>& text : texts()) {
+    alignas(64) u16 buffer[4096];
+    for (std::size_t offset = 0; offset < 32; offset += 8) {
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        std::fill(std::begin(buffer), std::end(buffer), u16{0x00E9});
+        u16* start = buffer + offset;
+        std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
+        start[cut] = 0;
+        const u16* in = start;
+        const std::size_t measured = measure(in);
+        const auto units = static_cast<std::size_t>(in - start);
+        ASSERT_LE(units, cut) << name;
+        EXPECT_EQ(units % 8, 0u) << name;
+        EXPECT_LT(cut - units, block) << name << " stopped early";
+        EXPECT_EQ(measured, plain(start, in).size()) << name << " cut " << cut;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  check_measure(zenkode::utf8_wide::measure_avx2, 16, "AVX2");
+#if defined(ZENKODE_UTF8_WIDE_512)
+  if (zenkode::cpu::has_avx512()) {
+    check_measure(zenkode::utf8_wide::measure_avx512, 32, "AVX-512");
+  }
+#endif
+}
+#endif
+
+}  // namespace
