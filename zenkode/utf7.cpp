@@ -13,12 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "zenkode/cpu.h"
 #include "zenkode/internal.h"
 #include "zenkode/scan.h"
 #include "zenkode/simd.h"
 #include "zenkode/sink.h"
 #include "zenkode/tables/tables.h"
+#include "zenkode/utf7_wide.h"
 
 namespace zenkode {
 namespace {
@@ -185,10 +188,20 @@ inline void store_bytes(u8* dst, std::uint64_t v) noexcept {
 }
 
 // Writes the run of n units at units as '+', base64 digits and '-' at dst:
-// every three units are 48 bits, eight digits, stored at once.
+// every three units are 48 bits, eight digits, stored at once (with AVX2,
+// twelve units to 32 digits first).
+template <bool kWide>
 inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
   *dst++ = '+';
   std::size_t i = 0;
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kWide) {
+    if (n >= 6) {
+      i = utf7::encode_units_avx2(dst, units, n);
+      dst += i / 3 * 8;
+    }
+  }
+#endif
   for (; i + 3 <= n; i += 3) {
     const std::uint64_t bits = static_cast<std::uint64_t>(units[i]) << 32 |
                                static_cast<std::uint64_t>(units[i + 1]) << 16 |
@@ -205,17 +218,46 @@ inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
   }
   if (n - i == 1) {
     const u32 bits = units[i];
-    dst[0] = base64_digit(bits >> 10);
-    dst[1] = base64_digit(bits >> 4);
+    const u16 pair = kDigitPairs.pair[bits >> 4];
+    dst[0] = static_cast<u8>(pair);
+    dst[1] = static_cast<u8>(pair >> 8);
     dst[2] = base64_digit(bits << 2);
     dst += 3;
   } else if (n - i == 2) {
     const u32 bits = static_cast<u32>(units[i]) << 16 | units[i + 1];
-    for (int k = 0; k < 5; ++k) dst[k] = base64_digit(bits >> (26 - 6 * k));
+    const u16 first = kDigitPairs.pair[bits >> 20];
+    const u16 second = kDigitPairs.pair[(bits >> 8) & 0xFFF];
+    dst[0] = static_cast<u8>(first);
+    dst[1] = static_cast<u8>(first >> 8);
+    dst[2] = static_cast<u8>(second);
+    dst[3] = static_cast<u8>(second >> 8);
+    dst[4] = base64_digit(bits >> 2);
     dst[5] = base64_digit(bits << 4);
     dst += 6;
   }
   *dst = '-';
+}
+
+// Passes on the run of n >= 1 units at p that are not written directly:
+// counted, or encoded into a block, or near the end of the buffer through
+// the inner routine with the room that is left. False when that failed
+// (the conversion then ends with -1).
+template <bool kWide, typename S>
+inline bool put_encoded(S& sink, const u16* p, std::size_t n) noexcept {
+  const std::size_t length = encoded_length(n);
+  if constexpr (S::measuring) {
+    sink.add(length);
+  } else if (u8* dst = sink.reserve(length)) {
+    encode_run<kWide>(dst, p, n);
+    dst[length] = 0;  // as the inner routine leaves it
+    sink.commit(length);
+  } else {
+    const i32 written = utf7_encode(sink.room(), p, sink.room_size(),
+                                    static_cast<i32>(n));
+    if (written < 0) return false;
+    sink.advance(static_cast<u32>(written));
+  }
+  return true;
 }
 
 template <bool kStrict, typename S>
@@ -233,19 +275,7 @@ i32 utf16_to_utf7_with(S& sink, const u16* p) noexcept {
     }
     // A run of units that are not direct; a '+' inside is encoded with it.
     const std::size_t n = 1 + scan::until<EncodedRunStop<kStrict>>(p + 1);
-    const std::size_t length = encoded_length(n);
-    if constexpr (S::measuring) {
-      sink.add(length);
-    } else if (u8* dst = sink.reserve(length)) {
-      encode_run(dst, p, n);
-      dst[length] = 0;  // as the inner routine leaves it
-      sink.commit(length);
-    } else {
-      const i32 written = utf7_encode(sink.room(), p, sink.room_size(),
-                                      static_cast<i32>(n));
-      if (written < 0) return S::fail();
-      sink.advance(static_cast<u32>(written));
-    }
+    if (!put_encoded<false>(sink, p, n)) return S::fail();
     p += n;
   }
 }
@@ -326,14 +356,23 @@ inline __m128i decode_16_digits(__m128i b) noexcept {
 
 // Decodes d base64 digits into units (d - d / 4) / 2 of them: the bit
 // string of the digits, cut into 16-bit units, the last one filled up with
-// zero bits where the digits end one byte into it. Sixteen digits at a
-// time with SSE2, then eight (three units), then one digit at a time.
-// It may store dst[units] too, with no meaning: the caller puts the
-// terminator there.
+// zero bits where the digits end one byte into it. 32 or 16 digits at a
+// time with AVX2, sixteen with SSE2, then eight (three units), then one
+// digit at a time. It may store dst[units] too, with no meaning: the
+// caller puts the terminator there.
+template <bool kWide>
 inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
                           std::size_t units) noexcept {
   std::size_t i = 0;
   std::size_t k = 0;
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kWide) {
+    if (d >= 16) {
+      i = utf7::decode_digits_avx2(dst, digits, d);
+      k = i / 16 * 6;
+    }
+  }
+#endif
 #if defined(ZENKODE_SSE2)
   // Sixteen digits (six units) at a time. Each block also stores a unit
   // of no meaning after its six: the next unit overwrites it, or, after
@@ -367,6 +406,32 @@ inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
   if (k < units) dst[k] = static_cast<u16>(bits << (16 - pending));
 }
 
+// Passes on the sequence at the '+' at p: '+-' (plus) or d base64 digits.
+// Counted, or decoded into a block, or near the end of the buffer through
+// the inner routine with the room that is left. False when that failed
+// (the conversion then ends with -1).
+template <bool kWide, typename S>
+inline bool put_decoded(S& sink, const u8* p, bool plus,
+                        std::size_t d) noexcept {
+  const std::size_t units = plus ? 1 : (d - d / 4) / 2;
+  if constexpr (S::measuring) {
+    sink.add(units);
+  } else if (u16* dst = sink.reserve(units)) {
+    if (plus) {
+      dst[0] = '+';
+    } else {
+      decode_digits<kWide>(dst, p + 1, d, units);
+    }
+    dst[units] = 0;  // as the inner routine leaves it
+    sink.commit(units);
+  } else {
+    const i32 decoded = utf7_decode(sink.room(), p, sink.room_size(), nullptr);
+    if (decoded < 0) return false;
+    sink.advance(static_cast<u32>(decoded));
+  }
+  return true;
+}
+
 template <typename S>
 i32 utf7_to_unicode_with(S& sink, const u8* p) noexcept {
   for (;;) {
@@ -383,26 +448,286 @@ i32 utf7_to_unicode_with(S& sink, const u8* p) noexcept {
     // base64, and a '-' there is absorbed.
     const bool plus = p[1] == '-';
     const std::size_t d = plus ? 0 : scan::until<Base64Stop>(p + 1);
-    const std::size_t units = plus ? 1 : (d - d / 4) / 2;
-    const std::size_t used = plus ? 2 : 1 + d + (p[1 + d] == '-' ? 1 : 0);
-    if constexpr (S::measuring) {
-      sink.add(units);
-    } else if (u16* dst = sink.reserve(units)) {
-      if (plus) {
-        dst[0] = '+';
-      } else {
-        decode_digits(dst, p + 1, d, units);
-      }
-      dst[units] = 0;  // as the inner routine leaves it
-      sink.commit(units);
-    } else {
-      const i32 decoded = utf7_decode(sink.room(), p, sink.room_size(), nullptr);
-      if (decoded < 0) return S::fail();
-      sink.advance(static_cast<u32>(decoded));
-    }
-    p += used;
+    if (!put_decoded<false>(sink, p, plus, d)) return S::fail();
+    p += plus ? 2 : 1 + d + (p[1 + d] == '-' ? 1 : 0);
   }
 }
+
+#if defined(ZENKODE_SSE2)
+// ---------------------------------------------------------------------------
+// The same loops over windows of 64 units or bytes: one classification of
+// the window gives bit masks from which the end of every run in it is found
+// with a bit scan, so a short run costs a few instructions rather than a
+// scan of its own. Used where the text is aligned to its units (always for
+// bytes); AVX2 classifies and encodes or decodes whole blocks where the
+// processor has it.
+
+constexpr std::uint64_t from_position(unsigned c) noexcept {
+  return c < 64 ? ~std::uint64_t{0} << c : 0;
+}
+
+// Bits set where a byte of v is direct only in normal mode (class 1):
+// space ' ( ) , - . / 0-9 : ? @ A-Z a-z, TAB, LF, CR.
+inline unsigned strictly_direct_bytes(__m128i v) noexcept {
+  const unsigned outside =
+      scan::bytes_outside(v, ' ', ' ') & scan::bytes_outside(v, '\'', ')') &
+      scan::bytes_outside(v, ',', ':') & scan::bytes_outside(v, '?', 'Z') &
+      scan::bytes_outside(v, 'a', 'z');
+  return (~outside & 0xFFFFu) | scan::bytes_equal(v, '\t') |
+         scan::bytes_equal(v, '\n') | scan::bytes_equal(v, '\r');
+}
+
+// Bits set where one of the 8 units of v is 0.
+inline unsigned zero_units(__m128i v) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  return static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(v, zero), zero))) &
+         0xFFu;
+}
+
+// The classifications of a window (utf7::Window), with SSE2 or AVX2.
+template <bool kStrict>
+struct UnitsSse2 {
+  ZENKODE_NO_ASAN static utf7::Window window(const u16* base,
+                                             unsigned first) noexcept {
+    const std::uint64_t live = ~std::uint64_t{0} << first;
+    std::uint64_t direct = 0;
+    for (unsigned c = 0; c < 64; c += 16) {
+      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
+      std::uint64_t zero = static_cast<std::uint64_t>(zero_units(a)) << c & live;
+      unsigned loaded = 8;
+      __m128i b = _mm_setzero_si128();
+      if (zero == 0) {
+        b = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c + 8));
+        zero = static_cast<std::uint64_t>(zero_units(b)) << (c + 8) & live;
+        loaded = 16;
+      }
+      // Units of 0x8000 and above become 0, of 0x100 and above 0xFF: none
+      // is direct.
+      const __m128i x = _mm_packus_epi16(a, b);
+      direct |= static_cast<std::uint64_t>(kStrict ? strictly_direct_bytes(x)
+                                                   : direct_bytes(x))
+                << c;
+      if (zero != 0) {
+        const std::uint64_t end = zero | from_position(c + loaded);
+        return {direct & ~end, 0, end};
+      }
+    }
+    return {direct, 0, 0};
+  }
+};
+
+struct BytesSse2 {
+  ZENKODE_NO_ASAN static utf7::Window window(const u8* base,
+                                             unsigned first) noexcept {
+    const std::uint64_t live = ~std::uint64_t{0} << first;
+    std::uint64_t direct = 0;
+    std::uint64_t digit = 0;
+    for (unsigned c = 0; c < 64; c += 16) {
+      const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
+      const std::uint64_t zero =
+          static_cast<std::uint64_t>(scan::bytes_equal(x, 0)) << c & live;
+      direct |= static_cast<std::uint64_t>(direct_bytes(x)) << c;
+      digit |= static_cast<std::uint64_t>(~non_base64_bytes(x) & 0xFFFFu) << c;
+      if (zero != 0) {
+        const std::uint64_t end = zero | from_position(c + 16);
+        return {direct & ~end, digit & ~end, end};
+      }
+    }
+    return {direct, digit, 0};
+  }
+};
+
+#if defined(ZENKODE_UTF7_WIDE)
+template <bool kStrict>
+struct UnitsAvx2 {
+  static utf7::Window window(const u16* base, unsigned first) noexcept {
+    return utf7::classify_units_avx2(base, first, kStrict);
+  }
+};
+struct BytesAvx2 {
+  static utf7::Window window(const u8* base, unsigned first) noexcept {
+    return utf7::classify_bytes_avx2(base, first);
+  }
+};
+template <bool kStrict, bool kWide>
+using UnitClassifier =
+    std::conditional_t<kWide, UnitsAvx2<kStrict>, UnitsSse2<kStrict>>;
+template <bool kWide>
+using ByteClassifier = std::conditional_t<kWide, BytesAvx2, BytesSse2>;
+#else
+template <bool kStrict, bool kWide>
+using UnitClassifier = UnitsSse2<kStrict>;
+template <bool kWide>
+using ByteClassifier = BytesSse2;
+#endif
+
+inline unsigned lowest_bit(std::uint64_t m) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(m));
+#else
+  return scan::first_bit64(m);
+#endif
+}
+
+// The stops of the runs within a window.
+struct NotDirect {  // ends a run of direct characters
+  static std::uint64_t mask(const utf7::Window& w) noexcept { return ~w.direct; }
+};
+struct DirectOrEnd {  // ends a base64 run of the encoder
+  static std::uint64_t mask(const utf7::Window& w) noexcept {
+    return w.direct | w.end;
+  }
+};
+struct NotDigit {  // ends a base64 run of the decoder
+  static std::uint64_t mask(const utf7::Window& w) noexcept { return ~w.digit; }
+};
+
+// Walks a text window by window; the windows start at 32-byte boundaries,
+// so every block read lies in the aligned block of 32 bytes that holds
+// a unit at or before the terminator.
+template <typename Classify, typename T>
+class WindowScanner {
+ public:
+  explicit WindowScanner(const T* p) noexcept
+      : base_(reinterpret_cast<const T*>(reinterpret_cast<std::uintptr_t>(p) &
+                                         ~std::uintptr_t{31})),
+        window_(Classify::window(base_, static_cast<unsigned>(p - base_))) {}
+
+  // The first position at or after p (not past the window after the
+  // current one) that ends a run by Stop.
+  template <typename Stop>
+  const T* find(const T* p) noexcept {
+    for (;;) {
+      const auto i = static_cast<std::size_t>(p - base_);
+      if (i < 64) {
+        const std::uint64_t m = Stop::mask(window_) >> i;
+        if (m != 0) return p + lowest_bit(m);
+        p = base_ + 64;
+      }
+      base_ += 64;
+      window_ = Classify::window(base_, static_cast<unsigned>(p - base_));
+    }
+  }
+
+ private:
+  const T* base_;
+  utf7::Window window_;
+};
+
+// n direct units (all below 0x80) at src to n bytes at dst; stores exactly
+// dst[0..n), with overlapping blocks for the last part.
+inline void narrow_units(u8* dst, const u16* src, std::size_t n) noexcept {
+  const auto eight = [](const u16* s) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    return _mm_packus_epi16(v, v);
+  };
+  if (n >= 16) {
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                       _mm_packus_epi16(
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8))));
+      if (i + 16 == n) return;
+    }
+  }
+  if (n >= 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), eight(src));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 8), eight(src + n - 8));
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<u8>(src[i]);
+}
+
+// n bytes at src to n units at dst; stores exactly dst[0..n).
+inline void widen_bytes(u16* dst, const u8* src, std::size_t n) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  if (n >= 16) {
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8),
+                       _mm_unpackhi_epi8(v, zero));
+      if (i + 16 == n) return;
+    }
+  }
+  if (n >= 8) {
+    const auto eight = [&](const u8* s) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), eight(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8), eight(src + n - 8));
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+// n single-unit pieces taken from src, stored with one block when they fit.
+template <typename S, typename Src, typename Copy>
+inline bool put_direct(S& sink, const Src* src, std::size_t n,
+                       Copy copy) noexcept {
+  if constexpr (S::measuring) {
+    sink.add(n);
+    return true;
+  } else if (auto* dst = sink.reserve(n)) {
+    copy(dst, src, n);
+    sink.commit(n);
+    return true;
+  } else {
+    return sink.put_run(src, n);
+  }
+}
+
+template <bool kStrict, bool kWide, typename S>
+i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
+  WindowScanner<UnitClassifier<kStrict, kWide>, u16> scan(p);
+  for (;;) {
+    const u16* q = scan.template find<NotDirect>(p);
+    if (q != p && !put_direct(sink, p, static_cast<std::size_t>(q - p),
+                              narrow_units)) {
+      return sink.finish();
+    }
+    if (*q == 0) return sink.finish();
+    if (*q == '+') {
+      if (!sink.put(u8{'+'}, u8{'-'})) return sink.finish();
+      p = q + 1;
+      continue;
+    }
+    // A run of units that are not direct; a '+' inside is encoded with it.
+    p = scan.template find<DirectOrEnd>(q + 1);
+    if (!put_encoded<kWide>(sink, q, static_cast<std::size_t>(p - q))) {
+      return S::fail();
+    }
+  }
+}
+
+template <bool kWide, typename S>
+i32 utf7_to_unicode_windows(S& sink, const u8* p) noexcept {
+  WindowScanner<ByteClassifier<kWide>, u8> scan(p);
+  for (;;) {
+    const u8* q = scan.template find<NotDirect>(p);
+    if (q != p && !put_direct(sink, p, static_cast<std::size_t>(q - p),
+                              widen_bytes)) {
+      return sink.finish_strict();
+    }
+    if (*q == 0) return sink.finish_strict();
+    if (*q != '+') return S::fail();
+    if (q[1] == '-') {
+      if (!put_decoded<kWide>(sink, q, true, 0)) return S::fail();
+      p = q + 2;
+      continue;
+    }
+    const u8* r = scan.template find<NotDigit>(q + 1);
+    if (!put_decoded<kWide>(sink, q, false,
+                            static_cast<std::size_t>(r - (q + 1)))) {
+      return S::fail();
+    }
+    p = r + (*r == '-' ? 1 : 0);
+  }
+}
+#endif  // ZENKODE_SSE2
 
 }  // namespace
 
@@ -434,6 +759,19 @@ i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n) noexcept {
 i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
   // Only the low byte of the flag counts.
   const bool encode_optional = (strict & 0xFF) != 0;
+#if defined(ZENKODE_SSE2)
+  if ((reinterpret_cast<std::uintptr_t>(in) & 1) == 0) {
+    const bool wide = cpu::has_avx2();
+    return with_sink(out, size, [&](auto& sink) {
+      if (encode_optional) {
+        return wide ? utf16_to_utf7_windows<true, true>(sink, in)
+                    : utf16_to_utf7_windows<true, false>(sink, in);
+      }
+      return wide ? utf16_to_utf7_windows<false, true>(sink, in)
+                  : utf16_to_utf7_windows<false, false>(sink, in);
+    });
+  }
+#endif
   return with_sink(out, size, [&](auto& sink) {
     return encode_optional ? utf16_to_utf7_with<true>(sink, in)
                            : utf16_to_utf7_with<false>(sink, in);
@@ -456,8 +794,16 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
 }
 
 i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+#if defined(ZENKODE_SSE2)
+  const bool wide = cpu::has_avx2();
+  return with_sink(out, size, [&](auto& sink) {
+    return wide ? utf7_to_unicode_windows<true>(sink, in)
+                : utf7_to_unicode_windows<false>(sink, in);
+  });
+#else
   return with_sink(out, size,
                    [&](auto& sink) { return utf7_to_unicode_with(sink, in); });
+#endif
 }
 
 }  // namespace zenkode

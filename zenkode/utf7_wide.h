@@ -1,0 +1,55 @@
+// The UTF-7 converters' AVX2 kernels (see cpu.h): classifying a window of
+// 64 UCS-2 units or 64 bytes at once, and base64 encoding and decoding of
+// whole runs with byte shuffles. utf7.cpp calls them only after
+// cpu::has_avx2(); its SSE2 and portable paths give the same results.
+#ifndef ZENKODE_UTF7_WIDE_H
+#define ZENKODE_UTF7_WIDE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zenkode/cpu.h"
+#include "zenkode/internal.h"
+#include "zenkode/simd.h"
+
+#if defined(ZENKODE_X86_DISPATCH) && defined(ZENKODE_SSE2)
+#define ZENKODE_UTF7_WIDE 1
+#endif
+
+namespace zenkode::utf7 {
+
+// A window of 64 units (or bytes) from a 32-byte aligned base, one bit per
+// position. `end` marks the terminator and every position past the
+// aligned 32-byte block that holds it (those are never read); zero units
+// (bytes) before position `first` of the window do not count.
+struct Window {
+  std::uint64_t direct;  // written as they are
+  std::uint64_t digit;   // base64 digits (bytes only)
+  std::uint64_t end;
+};
+
+#if defined(ZENKODE_UTF7_WIDE)
+// Units: direct = class 1 (strict) or classes 1 and 2 (normal).
+Window classify_units_avx2(const u16* base, unsigned first,
+                           bool strict) noexcept;
+
+// Bytes: direct = classes 1 and 2; digit = base64 digits.
+Window classify_bytes_avx2(const u8* base, unsigned first) noexcept;
+
+// Writes the base64 digits of the first units of a run of n >= 6 units at
+// dst, 8 for every 3 units, and returns how many units it took: all but
+// the last n % 3. Stores nothing past those digits.
+std::size_t encode_units_avx2(u8* dst, const u16* units,
+                              std::size_t n) noexcept;
+
+// Decodes the first digits of a run of d base64 digits into units at dst
+// and returns how many digits it took (a multiple of 16); the units are
+// 6 for every 16 digits. It may store the unit after the last one, and
+// only where the run's digits spell another unit after the ones decoded.
+std::size_t decode_digits_avx2(u16* dst, const u8* digits,
+                               std::size_t d) noexcept;
+#endif
+
+}  // namespace zenkode::utf7
+
+#endif  // ZENKODE_UTF7_WIDE_H
