@@ -10,6 +10,7 @@
 #include "zenkode/sjis_char.h"
 #include "zenkode/sjis_flat.h"
 #include "zenkode/sjis_text.h"
+#include "zenkode/sjis_wide.h"
 #include "zenkode/tables/tables.h"
 #include "zenkode/ucs2_text.h"
 
@@ -193,6 +194,35 @@ struct SjisDecoder {
   }
 };
 
+#if defined(ZENKODE_SJIS_WIDE)
+// SjisDecoder with the AVX-512 blocks, for processors that have them.
+struct SjisDecoderAvx512 : SjisDecoder {
+  template <typename S>
+  static const u8* blocks(S& sink, const u8*& in) noexcept {
+    const u8* retry = nullptr;
+    if constexpr (S::measuring) {
+      sink.add(sjis::to_ucs2_avx512(nullptr, 0, in, retry));
+    } else {
+      sink.advance(static_cast<u32>(
+          sjis::to_ucs2_avx512(sink.room(), sink.room_size(), in, retry)));
+    }
+    return retry;
+  }
+};
+
+// Takes what the AVX-512 blocks take of a UCS-2 text; ucs2_to_bytes() then
+// goes on from where they stopped.
+template <typename S>
+void unicode_to_sjis_avx512(S& sink, const u16*& in) noexcept {
+  if constexpr (S::measuring) {
+    sink.add(sjis::from_ucs2_avx512(nullptr, 0, in));
+  } else {
+    sink.advance(static_cast<u32>(
+        sjis::from_ucs2_avx512(sink.room(), sink.room_size(), in)));
+  }
+}
+#endif
+
 // UCS-2 to Shift_JIS for ucs2_to_bytes().
 struct SjisCodec {
   static constexpr std::size_t kMaxBytes = 2;
@@ -248,12 +278,27 @@ struct SjisCodec {
 }  // namespace
 
 i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+#if defined(ZENKODE_SJIS_WIDE)
+  if (cpu::has_avx512()) {
+    return with_sink(out, size, [&](auto& sink) {
+      return bytes_to_ucs2<SjisDecoderAvx512>(sink, in);
+    });
+  }
+#endif
   return with_sink(out, size, [&](auto& sink) {
     return bytes_to_ucs2<SjisDecoder>(sink, in);
   });
 }
 
 i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
+#if defined(ZENKODE_SJIS_WIDE)
+  if (cpu::has_avx512()) {
+    return with_sink(out, size, [&](auto& sink) {
+      unicode_to_sjis_avx512(sink, in);
+      return ucs2_to_bytes<SjisCodec>(sink, in);
+    });
+  }
+#endif
   return with_sink(out, size, [&](auto& sink) {
     return ucs2_to_bytes<SjisCodec>(sink, in);
   });
