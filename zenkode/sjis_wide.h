@@ -1,5 +1,6 @@
 // Shift_JIS <-> UCS-2 over whole 64-byte blocks with AVX-512 (BW, VBMI,
-// VBMI2), for the converters of unicode.cpp once cpu::has_avx512() said yes.
+// VBMI2) or 32-byte ones with AVX2, for the converters of unicode.cpp once
+// cpu::has_avx512() or cpu::has_avx2() said yes.
 //
 // Each routine takes whole blocks from *in on and stops where the piecewise
 // converter has to take over; it stores into dst only units of whole
@@ -37,6 +38,12 @@ std::size_t to_ucs2_avx512(u16* dst, std::size_t room, const u8*& in,
 // from a text at an odd address.
 std::size_t from_ucs2_avx512(u8* dst, std::size_t room,
                              const u16*& in) noexcept;
+
+// The same with AVX2, 32 bytes at a time.
+std::size_t to_ucs2_avx2(u16* dst, std::size_t room, const u8*& in,
+                         const u8*& retry) noexcept;
+std::size_t from_ucs2_avx2(u8* dst, std::size_t room,
+                           const u16*& in) noexcept;
 
 }  // namespace zenkode::sjis
 

@@ -195,30 +195,33 @@ struct SjisDecoder {
 };
 
 #if defined(ZENKODE_SJIS_WIDE)
-// SjisDecoder with the AVX-512 blocks, for processors that have them.
-struct SjisDecoderAvx512 : SjisDecoder {
+// SjisDecoder with the blocks of sjis_wide.h, for processors that have them.
+template <std::size_t (*kToUcs2)(u16*, std::size_t, const u8*&,
+                                 const u8*&) noexcept>
+struct SjisDecoderWide : SjisDecoder {
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
     const u8* retry = nullptr;
     if constexpr (S::measuring) {
-      sink.add(sjis::to_ucs2_avx512(nullptr, 0, in, retry));
+      sink.add(kToUcs2(nullptr, 0, in, retry));
     } else {
-      sink.advance(static_cast<u32>(
-          sjis::to_ucs2_avx512(sink.room(), sink.room_size(), in, retry)));
+      sink.advance(
+          static_cast<u32>(kToUcs2(sink.room(), sink.room_size(), in, retry)));
     }
     return retry;
   }
 };
 
-// Takes what the AVX-512 blocks take of a UCS-2 text; ucs2_to_bytes() then
-// goes on from where they stopped.
-template <typename S>
-void unicode_to_sjis_avx512(S& sink, const u16*& in) noexcept {
+// Takes what the blocks of sjis_wide.h take of a UCS-2 text;
+// ucs2_to_bytes() then goes on from where they stopped.
+template <std::size_t (*kFromUcs2)(u8*, std::size_t, const u16*&) noexcept,
+          typename S>
+void unicode_to_sjis_wide(S& sink, const u16*& in) noexcept {
   if constexpr (S::measuring) {
-    sink.add(sjis::from_ucs2_avx512(nullptr, 0, in));
+    sink.add(kFromUcs2(nullptr, 0, in));
   } else {
-    sink.advance(static_cast<u32>(
-        sjis::from_ucs2_avx512(sink.room(), sink.room_size(), in)));
+    sink.advance(
+        static_cast<u32>(kFromUcs2(sink.room(), sink.room_size(), in)));
   }
 }
 #endif
@@ -281,7 +284,12 @@ i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
 #if defined(ZENKODE_SJIS_WIDE)
   if (cpu::has_avx512()) {
     return with_sink(out, size, [&](auto& sink) {
-      return bytes_to_ucs2<SjisDecoderAvx512>(sink, in);
+      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx512>>(sink, in);
+    });
+  }
+  if (cpu::has_avx2()) {
+    return with_sink(out, size, [&](auto& sink) {
+      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx2>>(sink, in);
     });
   }
 #endif
@@ -294,7 +302,13 @@ i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
 #if defined(ZENKODE_SJIS_WIDE)
   if (cpu::has_avx512()) {
     return with_sink(out, size, [&](auto& sink) {
-      unicode_to_sjis_avx512(sink, in);
+      unicode_to_sjis_wide<sjis::from_ucs2_avx512>(sink, in);
+      return ucs2_to_bytes<SjisCodec>(sink, in);
+    });
+  }
+  if (cpu::has_avx2()) {
+    return with_sink(out, size, [&](auto& sink) {
+      unicode_to_sjis_wide<sjis::from_ucs2_avx2>(sink, in);
       return ucs2_to_bytes<SjisCodec>(sink, in);
     });
   }
