@@ -13,6 +13,9 @@
 //   ucs2_to_bytes[unit]            the SJIS code that UnicodeToSjis writes
 //                                  for a unit: sjis::from_ucs2, with '?'
 //                                  (0x3F) where that is 0.
+//
+// Each table ends with one unused entry, so that a 4-byte read at its last
+// entry (a vector gather of 16-bit entries) stays inside it.
 #ifndef ZENKODE_SJIS_FLAT_H
 #define ZENKODE_SJIS_FLAT_H
 
@@ -23,9 +26,11 @@ namespace zenkode::sjis {
 
 struct DoubleToUcs2 {
   u16 unit[0x8000];
+  u16 end;
 };
 struct Ucs2ToBytes {
   u16 code[0x10000];
+  u16 end;
 };
 
 constexpr DoubleToUcs2 make_double_to_ucs2() noexcept {

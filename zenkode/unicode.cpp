@@ -10,6 +10,7 @@
 #include "zenkode/sjis_char.h"
 #include "zenkode/sjis_flat.h"
 #include "zenkode/sjis_text.h"
+#include "zenkode/sjis_wide.h"
 #include "zenkode/tables/tables.h"
 #include "zenkode/ucs2_text.h"
 
@@ -193,6 +194,38 @@ struct SjisDecoder {
   }
 };
 
+#if defined(ZENKODE_SJIS_WIDE)
+// SjisDecoder with the blocks of sjis_wide.h, for processors that have them.
+template <std::size_t (*kToUcs2)(u16*, std::size_t, const u8*&,
+                                 const u8*&) noexcept>
+struct SjisDecoderWide : SjisDecoder {
+  template <typename S>
+  static const u8* blocks(S& sink, const u8*& in) noexcept {
+    const u8* retry = nullptr;
+    if constexpr (S::measuring) {
+      sink.add(kToUcs2(nullptr, 0, in, retry));
+    } else {
+      sink.advance(
+          static_cast<u32>(kToUcs2(sink.room(), sink.room_size(), in, retry)));
+    }
+    return retry;
+  }
+};
+
+// Takes what the blocks of sjis_wide.h take of a UCS-2 text;
+// ucs2_to_bytes() then goes on from where they stopped.
+template <std::size_t (*kFromUcs2)(u8*, std::size_t, const u16*&) noexcept,
+          typename S>
+void unicode_to_sjis_wide(S& sink, const u16*& in) noexcept {
+  if constexpr (S::measuring) {
+    sink.add(kFromUcs2(nullptr, 0, in));
+  } else {
+    sink.advance(
+        static_cast<u32>(kFromUcs2(sink.room(), sink.room_size(), in)));
+  }
+}
+#endif
+
 // UCS-2 to Shift_JIS for ucs2_to_bytes().
 struct SjisCodec {
   static constexpr std::size_t kMaxBytes = 2;
@@ -248,12 +281,38 @@ struct SjisCodec {
 }  // namespace
 
 i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+#if defined(ZENKODE_SJIS_WIDE)
+  if (cpu::has_avx512()) {
+    return with_sink(out, size, [&](auto& sink) {
+      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx512>>(sink, in);
+    });
+  }
+  if (cpu::has_avx2()) {
+    return with_sink(out, size, [&](auto& sink) {
+      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx2>>(sink, in);
+    });
+  }
+#endif
   return with_sink(out, size, [&](auto& sink) {
     return bytes_to_ucs2<SjisDecoder>(sink, in);
   });
 }
 
 i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
+#if defined(ZENKODE_SJIS_WIDE)
+  if (cpu::has_avx512()) {
+    return with_sink(out, size, [&](auto& sink) {
+      unicode_to_sjis_wide<sjis::from_ucs2_avx512>(sink, in);
+      return ucs2_to_bytes<SjisCodec>(sink, in);
+    });
+  }
+  if (cpu::has_avx2()) {
+    return with_sink(out, size, [&](auto& sink) {
+      unicode_to_sjis_wide<sjis::from_ucs2_avx2>(sink, in);
+      return ucs2_to_bytes<SjisCodec>(sink, in);
+    });
+  }
+#endif
   return with_sink(out, size, [&](auto& sink) {
     return ucs2_to_bytes<SjisCodec>(sink, in);
   });

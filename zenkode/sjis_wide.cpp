@@ -1,0 +1,553 @@
+// Shift_JIS <-> UCS-2, 64 bytes at a time with AVX-512 (see sjis_wide.h).
+//
+// Shift_JIS to UCS-2: the character boundaries of a block come from masks
+// of its bytes (sjis_block.h gives the rule for runs of lead-range bytes,
+// here on 64-bit masks); each byte position gets its table index (lead *
+// 0x100 + trail less 0x8000 for a lead byte, the byte itself otherwise, see
+// sjis_flat.h), the indices of the positions where characters begin are
+// squeezed together (vpcompressw) and looked up 16 at a time (vpgatherdd).
+//
+// UCS-2 to Shift_JIS: 32 units are looked up at once; each code gives its
+// two bytes high first, and the high byte of a single-byte code is
+// squeezed out with the other unused bytes (vpcompressb).
+#include "zenkode/sjis_wide.h"
+
+#if defined(ZENKODE_SJIS_WIDE)
+
+#include <cstdint>
+#include <immintrin.h>
+
+#include "zenkode/sjis_flat.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC's own AVX-512 headers start some conversions from an undefined
+// register, which its flow analysis then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace zenkode::sjis {
+namespace {
+
+using u64 = std::uint64_t;
+
+constexpr u64 kEven = 0x5555555555555555ull;
+constexpr u64 kOdd = 0xAAAAAAAAAAAAAAAAull;
+
+// Byte i + 1 of the two blocks a:b, for every i of a.
+struct NextByte {
+  alignas(64) u8 index[64];
+};
+constexpr NextByte make_next_byte() noexcept {
+  NextByte next{};
+  for (unsigned i = 0; i < 64; ++i) next.index[i] = static_cast<u8>(i + 1);
+  return next;
+}
+inline constexpr NextByte kNextByte = make_next_byte();
+
+// The low k bits.
+inline u64 low_bits(unsigned k) noexcept {
+  return k >= 64 ? ~u64{0} : (u64{1} << k) - 1;
+}
+
+// The starts of the double-byte characters among the lead-range bytes
+// in_lead (the first of them at a character boundary): in a run of them
+// the lead bytes sit at even distances from its start. Adding a run's
+// first bit carries through the whole run, which picks out the runs that
+// begin at even offsets.
+inline u64 lead_bytes(u64 in_lead) noexcept {
+  const u64 run_starts = in_lead & ~(in_lead << 1);
+  const u64 even_runs = ((in_lead + (run_starts & kEven)) ^ in_lead) & in_lead;
+  return (even_runs & kEven) | (in_lead & ~even_runs & kOdd);
+}
+
+// Looks up the 32 table indices of idx in double_to_ucs2 and stores the
+// first k results at dst.
+ZENKODE_TARGET_AVX512 inline void store_units(u16* dst, __m512i idx,
+                                              unsigned k) noexcept {
+  const void* table = &double_to_ucs2;
+  const __m512i g0 = _mm512_i32gather_epi32(
+      _mm512_cvtepu16_epi32(_mm512_castsi512_si256(idx)), table, 2);
+  __m512i units = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(g0));
+  if (k > 16) {
+    const __m512i g1 = _mm512_i32gather_epi32(
+        _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(idx, 1)), table, 2);
+    units = _mm512_inserti64x4(units, _mm512_cvtepi32_epi16(g1), 1);
+  }
+  _mm512_mask_storeu_epi16(dst, static_cast<__mmask32>(low_bits(k)), units);
+}
+
+template <bool kCount>
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
+    u16* dst, std::size_t room, const u8*& in, const u8*& retry) noexcept {
+  unsigned offset =
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 63);
+  const u8* base = in - offset;
+  const __m512i next_index =
+      _mm512_load_si512(static_cast<const void*>(kNextByte.index));
+  std::size_t n = 0;
+  for (;; base += 64) {
+    if (!kCount && n + 64 >= room) {
+      in = base + offset;
+      retry = base + 64;
+      return n;
+    }
+    const __m512i v = _mm512_load_si512(static_cast<const void*>(base));
+    const u64 from = ~u64{0} << offset;
+    const u64 high = _mm512_movepi8_mask(v) & from;
+    const u64 zero = _mm512_testn_epi8_mask(v, v) & from;
+    if ((high | zero) == 0) {
+      // ASCII only.
+      if constexpr (kCount) {
+        n += 64 - offset;
+      } else if (offset == 0) {
+        _mm512_storeu_si512(static_cast<void*>(dst + n),
+                            _mm512_cvtepu8_epi16(_mm512_castsi512_si256(v)));
+        _mm512_storeu_si512(
+            static_cast<void*>(dst + n + 32),
+            _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, 1)));
+        n += 64;
+      } else {
+        // The first block of a run, from a position inside it.
+        const __m512i units =
+            _mm512_maskz_compress_epi8(from, v);
+        const unsigned k = 64 - offset;
+        _mm512_mask_storeu_epi16(
+            dst + n, static_cast<__mmask32>(low_bits(k)),
+            _mm512_cvtepu8_epi16(_mm512_castsi512_si256(units)));
+        if (k > 32) {
+          _mm512_mask_storeu_epi16(
+              dst + n + 32, static_cast<__mmask32>(low_bits(k - 32)),
+              _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(units, 1)));
+        }
+        n += k;
+      }
+      offset = 0;
+      continue;
+    }
+    const u64 in_lead =
+        (_mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(
+                                                       static_cast<char>(0x81))),
+                                _mm512_set1_epi8(0x1E)) |
+         _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(
+                                                       static_cast<char>(0xE0))),
+                                _mm512_set1_epi8(0x1C))) &
+        from;
+    const u64 kana =
+        _mm512_cmple_epu8_mask(
+            _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xA1))),
+            _mm512_set1_epi8(0x3E));
+    const u64 leads = lead_bytes(in_lead);
+    const u64 starts = ~(leads << 1) & from;
+    // What the piecewise converter takes: a half-width katakana, the
+    // terminator, a lead byte right before it.
+    u64 stops = (kana & starts) | zero | (leads & zero >> 1);
+    if (zero == 0 && (leads >> 63) != 0 && base[64] == 0) stops |= u64{1} << 63;
+    const unsigned stop =
+        stops != 0 ? static_cast<unsigned>(_tzcnt_u64(stops)) : 64;
+    const u64 keep = starts & low_bits(stop);
+    if constexpr (kCount) {
+      n += static_cast<std::size_t>(_mm_popcnt_u64(keep));
+    } else {
+      // The byte after each position; past the block, the first byte of
+      // the next one, there to read when this one holds no terminator.
+      const __m512i after =
+          zero == 0 ? _mm512_load_si512(static_cast<const void*>(base + 64))
+                    : _mm512_setzero_si512();
+      const __m512i trail = _mm512_permutex2var_epi8(v, next_index, after);
+      const __m512i low15 = _mm512_set1_epi16(0x7FFF);
+      for (unsigned half = 0; half < 2; ++half) {
+        const u32 keep_half = static_cast<u32>(keep >> (32 * half));
+        if (keep_half == 0) continue;
+        const __m256i b0 = half == 0 ? _mm512_castsi512_si256(v)
+                                     : _mm512_extracti64x4_epi64(v, 1);
+        const __m256i b1 = half == 0 ? _mm512_castsi512_si256(trail)
+                                     : _mm512_extracti64x4_epi64(trail, 1);
+        const __m512i first = _mm512_cvtepu8_epi16(b0);
+        const __m512i pair = _mm512_and_si512(
+            _mm512_or_si512(_mm512_slli_epi16(first, 8),
+                            _mm512_cvtepu8_epi16(b1)),
+            low15);
+        const __m512i idx = _mm512_maskz_compress_epi16(
+            keep_half, _mm512_mask_mov_epi16(
+                           first, static_cast<__mmask32>(leads >> (32 * half)),
+                           pair));
+        const unsigned k = static_cast<unsigned>(_mm_popcnt_u32(keep_half));
+        store_units(dst + n, idx, k);
+        n += k;
+      }
+    }
+    if (stop < 64) {
+      in = base + stop;
+      retry = in + 1;
+      return n;
+    }
+    offset = static_cast<unsigned>(leads >> 63);
+  }
+}
+
+template <bool kCount>
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks(
+    u8* dst, std::size_t room, const u16*& in) noexcept {
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(in);
+  if ((address & 1) != 0) return 0;
+  unsigned offset = static_cast<unsigned>(address & 63) / 2;
+  const u16* base = in - offset;
+  const void* table = &ucs2_to_bytes;
+  // Byte pairs of each 16-bit lane swapped: the high byte first.
+  const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405,
+                                         0x02030001);
+  std::size_t n = 0;
+  for (;; base += 32) {
+    if (!kCount && n + 64 >= room) {
+      in = base + offset;
+      return n;
+    }
+    const __m512i v = _mm512_load_si512(static_cast<const void*>(base));
+    const u32 from = ~u32{0} << offset;
+    const u32 zero = _mm512_testn_epi16_mask(v, v) & from;
+    const unsigned stop =
+        zero != 0 ? static_cast<unsigned>(_tzcnt_u32(zero)) : 32;
+    const u32 keep = from & static_cast<u32>(low_bits(stop));
+    const u32 wide = _mm512_cmpge_epu16_mask(v, _mm512_set1_epi16(0x80)) & keep;
+    if (wide == 0) {
+      // ASCII only: a byte each.
+      if constexpr (kCount) {
+        n += static_cast<std::size_t>(_mm_popcnt_u32(keep));
+      } else {
+        const __m256i bytes = _mm512_cvtepi16_epi8(v);
+        const unsigned k = static_cast<unsigned>(_mm_popcnt_u32(keep));
+        if (keep == ~u32{0}) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n), bytes);
+        } else {
+          _mm256_mask_storeu_epi8(dst + n, static_cast<__mmask32>(low_bits(k)),
+                                  _mm256_maskz_compress_epi8(keep, bytes));
+        }
+        n += k;
+      }
+    } else {
+      // The codes of the units at or above 0x80; those below are their
+      // own codes.
+      const __m512i g0 = _mm512_mask_i32gather_epi32(
+          _mm512_cvtepu16_epi32(_mm512_castsi512_si256(v)),
+          static_cast<__mmask16>(wide),
+          _mm512_cvtepu16_epi32(_mm512_castsi512_si256(v)), table, 2);
+      const __m512i g1 = _mm512_mask_i32gather_epi32(
+          _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(v, 1)),
+          static_cast<__mmask16>(wide >> 16),
+          _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(v, 1)), table, 2);
+      const __m512i codes =
+          _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(g0)),
+                             _mm512_cvtepi32_epi16(g1), 1);
+      const u32 two =
+          _mm512_cmpgt_epu16_mask(codes, _mm512_set1_epi16(0xFF)) & keep;
+      if constexpr (kCount) {
+        n += static_cast<std::size_t>(_mm_popcnt_u32(keep) +
+                                      _mm_popcnt_u32(two));
+      } else {
+        const u64 bytes = _pdep_u64(two, kEven) | _pdep_u64(keep, kOdd);
+        const unsigned k = static_cast<unsigned>(_mm_popcnt_u64(bytes));
+        _mm512_mask_storeu_epi8(
+            dst + n, low_bits(k),
+            _mm512_maskz_compress_epi8(bytes,
+                                       _mm512_shuffle_epi8(codes, swap)));
+        n += k;
+      }
+    }
+    if (stop < 32) {
+      in = base + stop;
+      return n;
+    }
+    offset = 0;
+  }
+}
+
+// Byte shuffles that squeeze 8 16-bit lanes: for each mask of lanes to
+// keep, the bytes of the kept lanes in order (the rest 0x80: zero).
+struct KeepLanes {
+  alignas(16) u8 shuffle[256][16];
+};
+constexpr KeepLanes make_keep_lanes() noexcept {
+  KeepLanes t{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((mask >> i & 1) == 0) continue;
+      t.shuffle[mask][k++] = static_cast<u8>(2 * i);
+      t.shuffle[mask][k++] = static_cast<u8>(2 * i + 1);
+    }
+    while (k < 16) t.shuffle[mask][k++] = 0x80;
+  }
+  return t;
+}
+inline constexpr KeepLanes kKeepLanes = make_keep_lanes();
+
+// Byte shuffles from 8 codes, each stored high byte first, to their
+// Shift_JIS bytes: for each mask of the codes that take two bytes, both
+// bytes of those and the low byte of the others, in order.
+struct CodeBytes {
+  alignas(16) u8 shuffle[256][16];
+};
+constexpr CodeBytes make_code_bytes() noexcept {
+  CodeBytes t{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned k = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((mask >> i & 1) != 0) t.shuffle[mask][k++] = static_cast<u8>(2 * i);
+      t.shuffle[mask][k++] = static_cast<u8>(2 * i + 1);
+    }
+    while (k < 16) t.shuffle[mask][k++] = 0x80;
+  }
+  return t;
+}
+inline constexpr CodeBytes kCodeBytes = make_code_bytes();
+
+// The 16-bit lanes of v whose bit is set in bits (16 bits), as all-ones.
+ZENKODE_TARGET_AVX2 inline __m256i lanes_of(u32 bits) noexcept {
+  const __m256i bit = _mm256_setr_epi16(
+      1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
+      static_cast<short>(0x8000));
+  return _mm256_cmpeq_epi16(
+      _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), bit), bit);
+}
+
+template <bool kCount>
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
+    u16* dst, std::size_t room, const u8*& in, const u8*& retry) noexcept {
+  unsigned offset =
+      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
+  const u8* base = in - offset;
+  std::size_t n = 0;
+  alignas(32) u16 index[48];
+  for (;; base += 32) {
+    if (!kCount && n + 32 >= room) {
+      in = base + offset;
+      retry = base + 32;
+      return n;
+    }
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(base));
+    const u32 from = ~u32{0} << offset;
+    const u32 high = static_cast<u32>(_mm256_movemask_epi8(v)) & from;
+    const u32 zero = static_cast<u32>(_mm256_movemask_epi8(
+                         _mm256_cmpeq_epi8(v, _mm256_setzero_si256()))) &
+                     from;
+    if ((high | zero) == 0 && (kCount || offset == 0)) {
+      // ASCII only.
+      if constexpr (kCount) {
+        n += 32 - offset;
+      } else {
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + n),
+            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + n + 16),
+            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        n += 32;
+      }
+      offset = 0;
+      continue;
+    }
+    // As signed values less 0x80, lead bytes are 0x01-0x1F and 0x60-0x7C,
+    // half-width katakana 0x21-0x5F.
+    const __m256i x =
+        _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i lead = _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x00)),
+                         _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x)),
+        _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x5F)),
+                         _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
+    const u32 kana = static_cast<u32>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x20)),
+                         _mm256_cmpgt_epi8(_mm256_set1_epi8(0x60), x))));
+    const u32 in_lead = static_cast<u32>(_mm256_movemask_epi8(lead)) & from;
+    const u32 leads = static_cast<u32>(lead_bytes(in_lead));
+    const u32 starts = ~(leads << 1) & from;
+    u32 stops = (kana & starts) | zero | (leads & zero >> 1);
+    if (zero == 0 && (leads >> 31) != 0 && base[32] == 0) stops |= 1u << 31;
+    const unsigned stop =
+        stops != 0 ? static_cast<unsigned>(_tzcnt_u32(stops)) : 32;
+    const u32 keep = starts & static_cast<u32>(low_bits(stop));
+    if constexpr (kCount) {
+      n += static_cast<std::size_t>(_mm_popcnt_u32(keep));
+    } else {
+      // The byte after each position (see the AVX-512 path).
+      const __m256i after =
+          zero == 0
+              ? _mm256_load_si256(reinterpret_cast<const __m256i*>(base + 32))
+              : _mm256_setzero_si256();
+      const __m256i trail = _mm256_alignr_epi8(
+          _mm256_permute2x128_si256(v, after, 0x21), v, 1);
+      unsigned k = 0;
+      for (unsigned half = 0; half < 2; ++half) {
+        const u32 keep_half = keep >> (16 * half) & 0xFFFF;
+        if (keep_half == 0) continue;
+        const __m256i first = _mm256_cvtepu8_epi16(
+            half == 0 ? _mm256_castsi256_si128(v)
+                      : _mm256_extracti128_si256(v, 1));
+        const __m256i second = _mm256_cvtepu8_epi16(
+            half == 0 ? _mm256_castsi256_si128(trail)
+                      : _mm256_extracti128_si256(trail, 1));
+        const __m256i pair = _mm256_and_si256(
+            _mm256_or_si256(_mm256_slli_epi16(first, 8), second),
+            _mm256_set1_epi16(0x7FFF));
+        const __m256i idx = _mm256_blendv_epi8(
+            first, pair, lanes_of(leads >> (16 * half) & 0xFFFF));
+        for (unsigned group = 0; group < 2; ++group) {
+          const unsigned mask = keep_half >> (8 * group) & 0xFF;
+          const __m128i lanes = group == 0 ? _mm256_castsi256_si128(idx)
+                                           : _mm256_extracti128_si256(idx, 1);
+          _mm_storeu_si128(
+              reinterpret_cast<__m128i*>(index + k),
+              _mm_shuffle_epi8(lanes,
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                   kKeepLanes.shuffle[mask]))));
+          k += static_cast<unsigned>(_mm_popcnt_u32(mask));
+        }
+      }
+      for (unsigned i = 0; i < k; ++i) {
+        dst[n + i] = double_to_ucs2.unit[index[i]];
+      }
+      n += k;
+    }
+    if (stop < 32) {
+      in = base + stop;
+      retry = in + 1;
+      return n;
+    }
+    offset = leads >> 31;
+  }
+}
+
+// The codes of the 16 units of v: those below 0x80 are their own.
+ZENKODE_TARGET_AVX2 inline __m256i codes_of(__m256i v) noexcept {
+  const int* table = reinterpret_cast<const int*>(&ucs2_to_bytes);
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const __m256i g0 = _mm256_and_si256(
+      _mm256_i32gather_epi32(
+          table, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)), 2),
+      low);
+  const __m256i g1 = _mm256_and_si256(
+      _mm256_i32gather_epi32(
+          table, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)), 2),
+      low);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(g0, g1), 0xD8);
+}
+
+// Bit i for each 16-bit lane i of v with a bit of `bits` set.
+ZENKODE_TARGET_AVX2 inline u32 lanes_with(__m256i v, short bits) noexcept {
+  return _pext_u32(
+      ~static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(
+          _mm256_and_si256(v, _mm256_set1_epi16(bits)),
+          _mm256_setzero_si256()))),
+      0x55555555u);
+}
+
+// Stores the first k bytes of v at dst, nothing past them; returns k.
+inline unsigned store_exactly(u8* dst, __m128i v, unsigned k) noexcept {
+  alignas(16) u8 bytes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+  for (unsigned i = 0; i < k; ++i) dst[i] = bytes[i];
+  return k;
+}
+
+template <bool kCount>
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
+    u8* dst, std::size_t room, const u16*& in) noexcept {
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(in);
+  if ((address & 1) != 0) return 0;
+  unsigned offset = static_cast<unsigned>(address & 31) / 2;
+  const u16* base = in - offset;
+  const __m256i swap = _mm256_setr_epi8(
+      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  std::size_t n = 0;
+  // The bytes of the last 8 codes; stored with a whole 16-byte store only
+  // once the next store overwrites what lies past them.
+  __m128i pending = _mm_setzero_si128();
+  unsigned pending_length = 0;
+  for (;; base += 16) {
+    if (!kCount && n + pending_length + 32 >= room) {
+      in = base + offset;
+      break;
+    }
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(base));
+    const u32 from = 0xFFFFu << offset & 0xFFFFu;
+    const u32 zero =
+        _pext_u32(static_cast<u32>(_mm256_movemask_epi8(
+                      _mm256_cmpeq_epi16(v, _mm256_setzero_si256()))),
+                  0x55555555u) &
+        from;
+    const unsigned stop =
+        zero != 0 ? static_cast<unsigned>(_tzcnt_u32(zero)) : 16;
+    const u32 keep = from & static_cast<u32>(low_bits(stop));
+    const u32 wide = lanes_with(v, static_cast<short>(0xFF80)) & keep;
+    const __m256i codes = wide != 0 ? codes_of(v) : v;
+    const u32 two = lanes_with(codes, static_cast<short>(0xFF00)) & keep;
+    if constexpr (kCount) {
+      n += static_cast<std::size_t>(_mm_popcnt_u32(keep) + _mm_popcnt_u32(two));
+    } else {
+      alignas(32) u16 code[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(code), codes);
+      if (keep != 0xFFFF) {
+        // The first block from inside it, or the one with the terminator.
+        n += store_exactly(dst + n, pending, pending_length);
+        pending_length = 0;
+        for (u32 m = keep; m != 0; m &= m - 1) {
+          const u32 c = code[_tzcnt_u32(m)];
+          if (c > 0xFF) dst[n++] = static_cast<u8>(c >> 8);
+          dst[n++] = static_cast<u8>(c);
+        }
+      } else {
+        const __m256i swapped = _mm256_shuffle_epi8(codes, swap);
+        for (unsigned group = 0; group < 2; ++group) {
+          const unsigned mask = two >> (8 * group) & 0xFF;
+          const __m128i bytes = _mm_shuffle_epi8(
+              group == 0 ? _mm256_castsi256_si128(swapped)
+                         : _mm256_extracti128_si256(swapped, 1),
+              _mm_load_si128(reinterpret_cast<const __m128i*>(
+                  kCodeBytes.shuffle[mask])));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+          n += pending_length;
+          pending = bytes;
+          pending_length = 8 + static_cast<unsigned>(_mm_popcnt_u32(mask));
+        }
+      }
+    }
+    if (stop < 16) {
+      in = base + stop;
+      break;
+    }
+    offset = 0;
+  }
+  if constexpr (!kCount) n += store_exactly(dst + n, pending, pending_length);
+  return n;
+}
+
+}  // namespace
+
+std::size_t to_ucs2_avx2(u16* dst, std::size_t room, const u8*& in,
+                         const u8*& retry) noexcept {
+  return dst == nullptr ? to_ucs2_blocks_avx2<true>(dst, room, in, retry)
+                        : to_ucs2_blocks_avx2<false>(dst, room, in, retry);
+}
+
+std::size_t from_ucs2_avx2(u8* dst, std::size_t room,
+                           const u16*& in) noexcept {
+  return dst == nullptr ? from_ucs2_blocks_avx2<true>(dst, room, in)
+                        : from_ucs2_blocks_avx2<false>(dst, room, in);
+}
+
+std::size_t to_ucs2_avx512(u16* dst, std::size_t room, const u8*& in,
+                           const u8*& retry) noexcept {
+  return dst == nullptr ? to_ucs2_blocks<true>(dst, room, in, retry)
+                        : to_ucs2_blocks<false>(dst, room, in, retry);
+}
+
+std::size_t from_ucs2_avx512(u8* dst, std::size_t room,
+                             const u16*& in) noexcept {
+  return dst == nullptr ? from_ucs2_blocks<true>(dst, room, in)
+                        : from_ucs2_blocks<false>(dst, room, in);
+}
+
+}  // namespace zenkode::sjis
+
+#endif  // ZENKODE_SJIS_WIDE
