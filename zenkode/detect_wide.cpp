@@ -12,17 +12,19 @@
 // - The Shift_JIS step sees the other positions. Among them, in order, a
 //   position counts when it matches and the one before it did not count
 //   (that one's skip flag would take it). In a run of matching positions
-//   that means every other one from the run's start, which an addition
-//   finds for all runs at once: adding the run starts at even bits carries
-//   through exactly those runs.
+//   that means every other one from the run's start, which additions find
+//   for all runs at once: adding the starts of some runs carries through
+//   exactly those runs.
 // - The EUC step sees the positions the Shift_JIS step neither counted nor
 //   skipped, and pairs them the same way.
 //
-// The steps' positions are gathered into consecutive bits (pext) so that
-// runs are runs, and spread back (pdep) to hand what is left to the next
-// step. The state between blocks is the UTF-8 skip (positions of the next
-// block the last triple still covers) and the two skip flags, the flag of
-// the last position each step saw.
+// A step does not see every position, so "every other one" counts the
+// positions it sees: a parity mask (key) tells, for each position, whether
+// an odd number of seen positions lies below it. (Gathering the seen
+// positions with pext would do the same, but pext is very slow on some
+// processors with AVX2.) The state between blocks is the UTF-8 skip (the
+// positions of the next block the last triple still covers) and the two
+// skip flags, the flag after the last position each step saw.
 #include "zenkode/detect_wide.h"
 
 #if defined(ZENKODE_DETECT_WIDE)
@@ -42,29 +44,45 @@ struct Classes {
   u64 high_byte;  // 0xA0-0xF7, for the odd-high flag
 };
 
-// Every other bit of each run of ones in m, from the run's start.
-ZENKODE_TARGET_AVX2 inline u64 alternate(u64 m) noexcept {
-  const u64 starts = m & ~(m << 1);
-  const u64 even_runs = m & ~(m + (starts & kEven));
-  return (even_runs & kEven) | (m & ~even_runs & ~kEven);
+// Bit p: whether an odd number of the bits of h lie below p.
+ZENKODE_TARGET_AVX2 inline u64 parity_below(u64 h) noexcept {
+  u64 x = h << 1;
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
 }
 
 // One skip-flag step over the positions in `seen`, of which those in
-// `match` start a pair. Returns the number of pairs counted, moves `skip`
-// to the flag after the block and sets `left` to the positions of `seen`
-// that neither counted nor were skipped.
-ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 match, u64& skip,
-                                         u64& left) noexcept {
-  if (seen == ~0ull) {
-    const u64 counted = alternate(match & ~skip);
-    left = ~(counted | counted << 1 | skip);
-    skip = counted >> 63;
-    return static_cast<u64>(_mm_popcnt_u64(counted));
-  }
-  const u64 counted = alternate(_pext_u64(match, seen) & ~skip);
-  left = _pdep_u64(~(counted | counted << 1 | skip), seen);
-  const u64 n = static_cast<u64>(_mm_popcnt_u64(seen));
-  if (n != 0) skip = (counted >> (n - 1)) & 1;
+// `match` start a pair. key holds, for each position that matters, the
+// parity of the seen positions below it. Returns the number of pairs
+// counted, moves `skip` to the flag after the block, sets `left` to the
+// seen positions that neither counted nor were skipped and `taken_first`
+// to the first seen position when the flag coming in took it.
+//
+// The positions not seen join the runs of matching ones (a run is then a
+// stretch in which every seen position matches), and a seen position
+// counts when as many seen positions lie between it and its run's start
+// as make its key equal the start's.
+ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 key, u64 match,
+                                         u64& skip, u64& left,
+                                         u64& taken_first) noexcept {
+  const u64 holes = ~seen;
+  taken_first = seen & (0 - seen) & (0 - skip);
+  const u64 m = match & seen & ~taken_first;
+  const u64 runs = m | holes;
+  const u64 starts = runs & ~(runs << 1);
+  // Adding its start carries through a run whose start has key 0.
+  const u64 key0_runs = runs & ~(runs + (starts & ~key));
+  const u64 counted = m & (key0_runs ^ key);
+  // Each count takes the next seen position: the carry of a bit added
+  // after it runs over the positions not seen.
+  const u64 taken = (holes + (counted << 1 | skip)) & seen;
+  left = seen & ~counted & ~taken;
+  if (seen != 0) skip = (counted << _lzcnt_u64(seen)) >> 63;
   return static_cast<u64>(_mm_popcnt_u64(counted));
 }
 
@@ -96,10 +114,18 @@ struct Chains {
     const u64 covered = t | t << 1 | t << 2 | utf8_cover;
     utf8_cover = t >> 62 | t >> 63;
     utf8 += static_cast<u64>(_mm_popcnt_u64(t));
+    const u64 seen = ~covered;
+    const u64 key = covered == 0 ? ~kEven : parity_below(seen);
     u64 after_sjis = 0;
+    u64 taken = 0;
+    sjis += pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken);
+    // The EUC step sees those positions less the Shift_JIS pairs and the
+    // first position if the flag coming in took it. A pair takes two seen
+    // positions and only positions not seen lie inside it, so where it
+    // matters the parity changes only after a first position taken.
     u64 after_euc = 0;
-    sjis += pair_step(~covered, c.sjis, sjis_skip, after_sjis);
-    euc += pair_step(after_sjis, c.euc, euc_skip, after_euc);
+    euc += pair_step(after_sjis, key ^ (0 - (taken << 1)), c.euc, euc_skip,
+                     after_euc, taken);
   }
 
   void store(Pairs& st) const noexcept {
