@@ -115,7 +115,7 @@ struct Chains {
     utf8_cover = t >> 62 | t >> 63;
     utf8 += static_cast<u64>(_mm_popcnt_u64(t));
     const u64 seen = ~covered;
-    const u64 key = covered == 0 ? ~kEven : parity_below(seen);
+    const u64 key = parity_below(seen);
     u64 after_sjis = 0;
     u64 taken = 0;
     sjis += pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken);
@@ -208,13 +208,6 @@ ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
   return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
 
-// The ESC $ @, ESC $ B, ESC $ ( O and ESC $ ( P designations among
-// positions whose first byte is ESC (esc), from the bytes after it.
-constexpr u64 designations(u64 esc, u64 dollar1, u64 at2, u64 b2,
-                           u64 paren2, u64 o3, u64 p3) noexcept {
-  return esc & dollar1 & (at2 | b2 | (paren2 & (o3 | p3)));
-}
-
 // Counts the designations before the first stop; returns the positions
 // done (64 when nothing stops).
 inline i32 seven_bit_end(u64 stop, u64 counted, i32& escapes) noexcept {
@@ -285,6 +278,8 @@ ZENKODE_TARGET_AVX512 i32 settled_avx512(const u8* text, i32 i, i32 length,
 
 ZENKODE_TARGET_AVX2 i32 seven_bit_avx2(const u8* text, i32 i, i32 length,
                                        bool plus_stops, i32& escapes) noexcept {
+  // '+' stops only when asked; otherwise the compare finds the NULs, which
+  // stop anyway.
   const __m256i plus = _mm256_set1_epi8(plus_stops ? '+' : 0);
   for (; i + 67 <= length; i += 64) {
     u64 stop = 0;
@@ -293,21 +288,25 @@ ZENKODE_TARGET_AVX2 i32 seven_bit_avx2(const u8* text, i32 i, i32 length,
       const u8* p = text + i + half;
       const __m256i b0 = load32(p);
       const __m256i b1 = load32(p + 1);
-      // NUL in b0 or b1, a byte above 0x7F, or '+' (a NUL is stopped on
-      // anyway when '+' does not stop).
-      const u64 s = nul32(b0, b1) | mask32(b0) |
-                    mask32(_mm256_cmpeq_epi8(b0, plus));
-      const u64 esc = mask32(eq32(b0, 0x1B));
-      u64 d = 0;
-      if (esc != 0) {
-        const __m256i b2 = load32(p + 2);
-        const __m256i b3 = load32(p + 3);
-        d = designations(esc, mask32(eq32(b1, '$')), mask32(eq32(b2, '@')),
-                         mask32(eq32(b2, 'B')), mask32(eq32(b2, '(')),
-                         mask32(eq32(b3, 'O')), mask32(eq32(b3, 'P')));
-      }
-      stop |= s << half;
-      counted |= d << half;
+      // NUL in b0 or b1, a byte above 0x7F (its top bit), or '+'.
+      const __m256i s = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(b0, b1),
+                                            _mm256_setzero_si256()),
+                          _mm256_cmpeq_epi8(b0, plus)),
+          b0);
+      stop |= mask32(s) << half;
+      // Without a branch on ESC: in Japanese text it comes and goes too
+      // irregularly to predict.
+      const __m256i esc = eq32(b0, 0x1B);
+      const __m256i b2 = load32(p + 2);
+      const __m256i b3 = load32(p + 3);
+      const __m256i d = _mm256_and_si256(
+          _mm256_and_si256(esc, eq32(b1, '$')),
+          _mm256_or_si256(
+              _mm256_or_si256(eq32(b2, '@'), eq32(b2, 'B')),
+              _mm256_and_si256(eq32(b2, '('),
+                               _mm256_or_si256(eq32(b3, 'O'), eq32(b3, 'P')))));
+      counted |= mask32(d) << half;
     }
     const i32 n = seven_bit_end(stop, counted, escapes);
     if (n < 64) return i + n;
@@ -332,8 +331,10 @@ ZENKODE_TARGET_AVX512 i32 seven_bit_avx512(const u8* text, i32 i, i32 length,
     if (esc != 0) {
       const __m512i b2 = load64(p + 2);
       const __m512i b3 = load64(p + 3);
-      counted = designations(esc, eq64(b1, '$'), eq64(b2, '@'), eq64(b2, 'B'),
-                             eq64(b2, '('), eq64(b3, 'O'), eq64(b3, 'P'));
+      // ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P.
+      counted = esc & eq64(b1, '$') &
+                (eq64(b2, '@') | eq64(b2, 'B') |
+                 (eq64(b2, '(') & (eq64(b3, 'O') | eq64(b3, 'P'))));
     }
     const i32 n = seven_bit_end(stop, counted, escapes);
     if (n < 64) return i + n;
