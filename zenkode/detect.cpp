@@ -20,6 +20,11 @@
 // compile time from the same steps, moves the skip counters and the three
 // counts on two positions per read. Everything else, and the last few
 // positions, runs through the plain steps.
+//
+// Where the processor has AVX2 or AVX-512, that stretch and the 7-bit one
+// before the first byte above 0x7F go 64 positions at a time first, with
+// the skips worked out on bit masks (detect_wide.cpp); the SSE2 blocks
+// and the plain steps then take the rest.
 #include <cstddef>
 #include <cstring>
 
