@@ -20,9 +20,15 @@
 // compile time from the same steps, moves the skip counters and the three
 // counts on two positions per read. Everything else, and the last few
 // positions, runs through the plain steps.
+//
+// Where the processor has AVX2 or AVX-512, that stretch and the 7-bit one
+// before the first byte above 0x7F go 64 positions at a time first, with
+// the skips worked out on bit masks (detect_wide.cpp); the SSE2 blocks
+// and the plain steps then take the rest.
 #include <cstddef>
 #include <cstring>
 
+#include "zenkode/detect_wide.h"
 #include "zenkode/internal.h"
 #include "zenkode/simd.h"
 #include "zenkode/tables/tables.h"
@@ -457,22 +463,69 @@ inline void settled_range(Evidence& ev, const u8* text, i32 first,
 }
 #endif
 
+#if defined(ZENKODE_DETECT_WIDE)
+// The widest instruction set the wide stretches may use: 0 (none), 1
+// (AVX2) or 2 (AVX-512); none for texts too short for one block.
+inline int wide_level(i32 length) noexcept {
+  if (length < 67) return 0;
+  if (cpu::has_avx512()) return 2;
+  return cpu::has_avx2() ? 1 : 0;
+}
+
+// The 7-bit stretch from position i, 64 positions at a time; returns the
+// first position not done.
+inline i32 wide_seven_bit(int level, Evidence& ev, const u8* text, i32 i,
+                          i32 length) noexcept {
+  const bool plus_stops = ev.seven_bit && ev.utf7;
+  if (plus_stops && ev.in_run) return i;
+  return level == 2 ? detect_wide::seven_bit_avx512(text, i, length,
+                                                    plus_stops, ev.escapes)
+                    : detect_wide::seven_bit_avx2(text, i, length, plus_stops,
+                                                  ev.escapes);
+}
+
+// The settled stretch from position i, 64 positions at a time.
+inline i32 wide_settled(int level, Evidence& ev, const u8* text, i32 i,
+                        i32 length) noexcept {
+  detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
+                        ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
+                        ev.odd_high};
+  i = level == 2 ? detect_wide::settled_avx512(text, i, length, st)
+                 : detect_wide::settled_avx2(text, i, length, st);
+  ev.pairs = PairState{st.utf8_skip, st.sjis_skip, st.euc_skip};
+  ev.utf8 = st.utf8;
+  ev.sjis = st.sjis;
+  ev.euc = st.euc;
+  ev.odd_high = st.odd_high;
+  return i;
+}
+#endif
+
 }  // namespace
 
 i32 kanji_code_type(const u8* text, i32 length) noexcept {
   if (length < 2) return KC_UNKNOWN;
+#if defined(ZENKODE_DETECT_WIDE)
+  const int wide = wide_level(length);
+#endif
   Evidence ev;
   i32 i = 0;
   for (;;) {
 #if defined(ZENKODE_SSE2)
     if (!ev.nul) {
       if (!ev.eight_bit) {
+#if defined(ZENKODE_DETECT_WIDE)
+        if (wide != 0) i = wide_seven_bit(wide, ev, text, i, length);
+#endif
         while (i + 19 <= length) {
           const i32 n = seven_bit_block(ev, text, i);
           i += n;
           if (n < 16) break;
         }
       } else if (!ev.seven_bit) {
+#if defined(ZENKODE_DETECT_WIDE)
+        if (wide != 0) i = wide_settled(wide, ev, text, i, length);
+#endif
         // Blocks need bytes up to position + 17, and no NUL before the
         // last of them.
         const i32 end = length >= 18 ? length - 17 : 0;
@@ -491,6 +544,9 @@ i32 kanji_code_type(const u8* text, i32 length) noexcept {
 #endif
     if (i + 1 >= length) break;
     if (!ev.step(text, i)) return KC_BINARY;
+    // Past a NUL the text is binary unless it is UCS-2, which the odd-high
+    // flag has ruled out.
+    if (ev.nul && ev.odd_high) return KC_BINARY;
     ++i;
   }
   return ev.decide();

@@ -1,0 +1,250 @@
+// The wide stretches of GetKanjiCodeType (zenkode/detect_wide.h): each
+// kernel against the plain steps it stands for, state and counts included
+// (a wrong count seldom changes the decision), and the whole routine on
+// every instruction set against the frozen reference on long random texts.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference/reference.h"
+#include "support/guarded.h"
+#include "zenkode/detect_wide.h"
+#include "zenkode/internal.h"
+
+namespace {
+
+using zenkode::i32;
+using zenkode::u32;
+using zenkode::u8;
+
+// Random texts from a few bytes, weighted towards the byte classes that
+// meet in the pair tests.
+struct Alphabet {
+  const char* name;
+  std::string bytes;
+};
+
+const std::vector<Alphabet> kAlphabets = {
+    // Shift_JIS leads and trails, also ones that start UTF-8 triples.
+    {"Shift_JIS", std::string("\x82\xA0\x83\x88\x9F\xE0\xEA\x40\x7E\x7F\x80"
+                              "\xBF\xC8\xFC\xFD a\n")},
+    // EUC bytes, some of them Shift_JIS leads as well.
+    {"EUC", std::string("\xA4\xA5\xB0\xC6\xE0\xF4\xFE\xA1\xFF\x8E\x80 a")},
+    // UTF-8 leads and continuation bytes, ASCII between.
+    {"UTF-8", std::string("\xE3\x81\x82\x83\xBF\xC2\xF0\x80\xEF a-")},
+    // Every class at once, rare ASCII.
+    {"mixed", std::string("\x81\x9F\xA1\xC0\xE0\xFC\xFE\xFF\x80\xBF\x40\x7F"
+                          "\xA4\xE3")},
+    // 7-bit text with escape sequences and UTF-7 runs.
+    {"7-bit", std::string("\x1B$B@(OPQ+-/aZ! \r\n")},
+};
+
+std::string random_text(std::mt19937& rng, const std::string& alphabet,
+                        std::size_t length, int nul_one_in) {
+  std::string text(length, 'a');
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> nul(0, nul_one_in);
+  for (auto& c : text) {
+    c = nul_one_in > 0 && nul(rng) == 0 ? '\0' : alphabet[pick(rng)];
+  }
+  return text;
+}
+
+// The pair steps and the odd-high flag of the settled scan, position by
+// position, as the plain routine takes them.
+struct PlainPairs {
+  zenkode::detect_wide::Pairs st;
+
+  void run(const u8* text, i32 from, i32 to) {
+    for (i32 i = from; i < to; ++i) {
+      const u8* p = text + i;
+      if (i % 2 == 1 && p[0] >= 0xA0 && p[0] <= 0xF7) st.odd_high = true;
+      if (st.utf8_skip > 0) {
+        --st.utf8_skip;
+        continue;
+      }
+      if (p[0] >= 0xC0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        ++st.utf8;
+        st.utf8_skip = 2;
+        continue;
+      }
+      if (st.sjis_skip) {
+        st.sjis_skip = false;
+        continue;
+      }
+      const bool lead = (p[0] >= 0x81 && p[0] <= 0x9F) || p[0] >= 0xE0;
+      const bool trail = p[1] >= 0x40 && p[1] != 0x7F;
+      if (lead && p[0] <= 0xFC && trail && p[1] <= 0xFC) {
+        ++st.sjis;
+        st.sjis_skip = true;
+        continue;
+      }
+      if (st.euc_skip) {
+        st.euc_skip = false;
+        continue;
+      }
+      if (p[0] >= 0xA1 && p[0] <= 0xFE && p[1] >= 0xA1 && p[1] <= 0xFE) {
+        ++st.euc;
+        st.euc_skip = true;
+      }
+    }
+  }
+};
+
+// Where a wide settled scan from `from` must stop: before the first block
+// of 64 positions that holds a NUL among its positions and the byte after
+// them, or that lacks bytes up to position + 65.
+i32 settled_end(const std::string& text, i32 from) {
+  i32 i = from;
+  const i32 length = static_cast<i32>(text.size());
+  while (i + 66 <= length &&
+         text.find('\0', static_cast<std::size_t>(i)) >
+             static_cast<std::size_t>(i + 64)) {
+    i += 64;
+  }
+  return i;
+}
+
+#if defined(ZENKODE_DETECT_WIDE)
+using Settled = i32 (*)(const u8*, i32, i32, zenkode::detect_wide::Pairs&);
+using SevenBit = i32 (*)(const u8*, i32, i32, bool, i32&);
+
+struct Kernels {
+  const char* name;
+  bool available;
+  Settled settled;
+  SevenBit seven_bit;
+};
+
+std::vector<Kernels> kernels() {
+  return {{"AVX2", zenkode::cpu::has_avx2(), zenkode::detect_wide::settled_avx2,
+           zenkode::detect_wide::seven_bit_avx2},
+          {"AVX-512", zenkode::cpu::has_avx512(),
+           zenkode::detect_wide::settled_avx512,
+           zenkode::detect_wide::seven_bit_avx512}};
+}
+
+bool operator==(const zenkode::detect_wide::Pairs& a,
+                const zenkode::detect_wide::Pairs& b) {
+  return a.utf8_skip == b.utf8_skip && a.sjis_skip == b.sjis_skip &&
+         a.euc_skip == b.euc_skip && a.utf8 == b.utf8 && a.sjis == b.sjis &&
+         a.euc == b.euc && a.odd_high == b.odd_high;
+}
+
+std::string show(const zenkode::detect_wide::Pairs& s) {
+  return "skips " + std::to_string(s.utf8_skip) + "/" +
+         std::to_string(s.sjis_skip) + "/" + std::to_string(s.euc_skip) +
+         " counts " + std::to_string(s.utf8) + "/" + std::to_string(s.sjis) +
+         "/" + std::to_string(s.euc) + " odd-high " +
+         std::to_string(s.odd_high);
+}
+
+// Every start state, start position parity, alphabet and some NULs: the
+// settled kernels move the state and counts exactly as the plain steps and
+// stop where they must.
+TEST(DetectWide, SettledKernelsFollowThePlainSteps) {
+  std::mt19937 rng(9);
+  for (const auto& k : kernels()) {
+    if (!k.available) continue;
+    for (const auto& alphabet : kAlphabets) {
+      for (int round = 0; round < 200; ++round) {
+        const int nul_one_in = round % 4 == 0 ? 3000 : 0;
+        const std::string text =
+            random_text(rng, alphabet.bytes, 70 + round * 7 % 900, nul_one_in);
+        const auto guarded = zktest::GuardedText::unterminated(text);
+        const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+        const i32 length = static_cast<i32>(text.size());
+        const zenkode::detect_wide::Pairs start{
+            static_cast<u32>(round % 3), round / 3 % 2 == 1,
+            round / 6 % 2 == 1, 5, 6, 7, false};
+        const i32 from = round % 5;
+        zenkode::detect_wide::Pairs wide = start;
+        const i32 end = k.settled(p, from, length, wide);
+        ASSERT_EQ(end, settled_end(text, from))
+            << k.name << ", " << alphabet.name << ", round " << round;
+        PlainPairs plain{start};
+        plain.run(p, from, end);
+        ASSERT_TRUE(wide == plain.st)
+            << k.name << ", " << alphabet.name << ", round " << round
+            << ": wide " << show(wide) << ", plain " << show(plain.st);
+      }
+    }
+  }
+}
+
+// The 7-bit kernels stop at the first NUL, byte above 0x7F or (when asked)
+// '+', and count the designations before it.
+TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
+  std::mt19937 rng(11);
+  for (const auto& k : kernels()) {
+    if (!k.available) continue;
+    for (int round = 0; round < 400; ++round) {
+      std::string text = random_text(rng, kAlphabets.back().bytes,
+                                     67 + round * 13 % 700, 0);
+      // One stopping byte, late or never.
+      std::uniform_int_distribution<std::size_t> at(0, text.size() * 2);
+      const std::size_t stop_at = at(rng);
+      if (stop_at < text.size()) text[stop_at] = "\x00\x80\xC3"[round % 3];
+      const bool plus_stops = round % 2 == 0;
+      const auto guarded = zktest::GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+      const i32 length = static_cast<i32>(text.size());
+      // The first stopping position, then the whole blocks the kernel
+      // takes before it.
+      i32 stop = 0;
+      while (stop + 1 < length) {
+        const u8* q = p + stop;
+        if (q[0] == 0 || q[1] == 0 || q[0] > 0x7F ||
+            (plus_stops && q[0] == '+')) {
+          break;
+        }
+        ++stop;
+      }
+      i32 expected = 0;
+      while (expected + 67 <= length && stop >= expected + 64) expected += 64;
+      if (expected + 67 <= length) expected = stop;
+      i32 expected_escapes = 0;
+      for (i32 i = 0; i < expected; ++i) {
+        const u8* q = p + i;
+        if (q[0] == 0x1B && q[1] == '$' &&
+            (q[2] == '@' || q[2] == 'B' ||
+             (q[2] == '(' && (q[3] == 'O' || q[3] == 'P')))) {
+          ++expected_escapes;
+        }
+      }
+      i32 escapes = 0;
+      ASSERT_EQ(k.seven_bit(p, 0, length, plus_stops, escapes), expected)
+          << k.name << ", round " << round;
+      ASSERT_EQ(escapes, expected_escapes) << k.name << ", round " << round;
+    }
+  }
+}
+#endif
+
+// The whole routine, on whatever this machine offers, against the
+// reference: long texts that switch between the alphabets, every length
+// near the ends of the wide blocks.
+TEST(DetectWide, LongTextsDetectAsTheReference) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::uniform_int_distribution<std::size_t> which(0, kAlphabets.size() - 1);
+    std::uniform_int_distribution<std::size_t> stretch(1, 300);
+    while (text.size() < 1500) {
+      text += random_text(rng, kAlphabets[which(rng)].bytes, stretch(rng),
+                          round % 8 == 0 ? 2000 : 0);
+    }
+    const auto guarded = zktest::GuardedText::bytes(text);
+    const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+    for (i32 length = 60; length <= static_cast<i32>(text.size()) + 1;
+         length += length < 200 ? 1 : 61) {
+      ASSERT_EQ(zenkode::kanji_code_type(p, length),
+                zenkode::reference::kanji_code_type(p, length))
+          << "round " << round << ", length " << length;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// The wide stretches of the detection scan (see detect_wide.h).
+//
+// The settled stretch is done on bit masks of 64 positions. Vector compares
+// give, for every position, whether it starts a UTF-8 triple (T), a
+// Shift_JIS pair (S) or an EUC pair (E); the skip rules then become
+// arithmetic on the masks:
+//
+// - Two triples are never fewer than three positions apart (the two bytes
+//   after a lead byte 0xC0-0xFF are continuation bytes 0x80-0xBF, which
+//   lead no triple), so no pending UTF-8 skip ever hides a triple: every T
+//   counts, and the UTF-8 step takes T and the two positions after each.
+// - The Shift_JIS step sees the other positions. Among them, in order, a
+//   position counts when it matches and the one before it did not count
+//   (that one's skip flag would take it). In a run of matching positions
+//   that means every other one from the run's start, which additions find
+//   for all runs at once: adding the starts of some runs carries through
+//   exactly those runs.
+// - The EUC step sees the positions the Shift_JIS step neither counted nor
+//   skipped, and pairs them the same way.
+//
+// A step does not see every position, so "every other one" counts the
+// positions it sees: a parity mask (key) tells, for each position, whether
+// an odd number of seen positions lies below it. (Gathering the seen
+// positions with pext would do the same, but pext is very slow on some
+// processors with AVX2.) The state between blocks is the UTF-8 skip (the
+// positions of the next block the last triple still covers) and the two
+// skip flags, the flag after the last position each step saw.
+#include "zenkode/detect_wide.h"
+
+#if defined(ZENKODE_DETECT_WIDE)
+
+namespace zenkode::detect_wide {
+namespace {
+
+using u64 = unsigned long long;
+
+constexpr u64 kEven = 0x5555555555555555ull;
+
+// The masks of 64 positions.
+struct Classes {
+  u64 triple;
+  u64 sjis;
+  u64 euc;
+  u64 high_byte;  // 0xA0-0xF7, for the odd-high flag
+};
+
+// Bit p: whether an odd number of the bits of h lie below p.
+ZENKODE_TARGET_AVX2 inline u64 parity_below(u64 h) noexcept {
+  u64 x = h << 1;
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// One skip-flag step over the positions in `seen`, of which those in
+// `match` start a pair. key holds, for each position that matters, the
+// parity of the seen positions below it. Returns the number of pairs
+// counted, moves `skip` to the flag after the block, sets `left` to the
+// seen positions that neither counted nor were skipped and `taken_first`
+// to the first seen position when the flag coming in took it.
+//
+// The positions not seen join the runs of matching ones (a run is then a
+// stretch in which every seen position matches), and a seen position
+// counts when as many seen positions lie between it and its run's start
+// as make its key equal the start's.
+ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 key, u64 match,
+                                         u64& skip, u64& left,
+                                         u64& taken_first) noexcept {
+  const u64 holes = ~seen;
+  taken_first = seen & (0 - seen) & (0 - skip);
+  const u64 m = match & seen & ~taken_first;
+  const u64 runs = m | holes;
+  const u64 starts = runs & ~(runs << 1);
+  // Adding its start carries through a run whose start has key 0.
+  const u64 key0_runs = runs & ~(runs + (starts & ~key));
+  const u64 counted = m & (key0_runs ^ key);
+  // Each count takes the next seen position: the carry of a bit added
+  // after it runs over the positions not seen.
+  const u64 taken = (holes + (counted << 1 | skip)) & seen;
+  left = seen & ~counted & ~taken;
+  if (seen != 0) skip = (counted << _lzcnt_u64(seen)) >> 63;
+  return static_cast<u64>(_mm_popcnt_u64(counted));
+}
+
+// The state and counts of the settled stretch as masks and sums.
+struct Chains {
+  u64 utf8_cover;  // the first positions of the next block a triple covers
+  u64 sjis_skip;
+  u64 euc_skip;
+  u64 utf8 = 0;
+  u64 sjis = 0;
+  u64 euc = 0;
+  u64 odd_high = 0;
+
+  explicit Chains(const Pairs& st) noexcept
+      : utf8_cover((1ull << st.utf8_skip) - 1),
+        sjis_skip(st.sjis_skip ? 1 : 0),
+        euc_skip(st.euc_skip ? 1 : 0) {}
+
+  // A block whose first bytes are all below 0x80: no pair, and every skip
+  // is over by its end.
+  void ascii() noexcept { utf8_cover = sjis_skip = euc_skip = 0; }
+
+  ZENKODE_TARGET_AVX2 void block(const Classes& c, u64 odd) noexcept {
+    odd_high |= c.high_byte & odd;
+    // (In a scan no triple starts where the one before still covers, as
+    // said above; dropping such a triple keeps to the steps whatever state
+    // a caller starts from.)
+    const u64 t = c.triple & ~utf8_cover;
+    const u64 covered = t | t << 1 | t << 2 | utf8_cover;
+    utf8_cover = t >> 62 | t >> 63;
+    utf8 += static_cast<u64>(_mm_popcnt_u64(t));
+    const u64 seen = ~covered;
+    const u64 key = parity_below(seen);
+    u64 after_sjis = 0;
+    u64 taken = 0;
+    sjis += pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken);
+    // The EUC step sees those positions less the Shift_JIS pairs and the
+    // first position if the flag coming in took it. A pair takes two seen
+    // positions and only positions not seen lie inside it, so where it
+    // matters the parity changes only after a first position taken.
+    u64 after_euc = 0;
+    euc += pair_step(after_sjis, key ^ (0 - (taken << 1)), c.euc, euc_skip,
+                     after_euc, taken);
+  }
+
+  void store(Pairs& st) const noexcept {
+    st.utf8_skip = static_cast<u32>(utf8_cover == 3 ? 2 : utf8_cover);
+    st.sjis_skip = sjis_skip != 0;
+    st.euc_skip = euc_skip != 0;
+    st.utf8 += static_cast<i32>(utf8);
+    st.sjis += static_cast<i32>(sjis);
+    st.euc += static_cast<i32>(euc);
+    st.odd_high = st.odd_high || odd_high != 0;
+  }
+};
+
+// Bits of the odd positions of a block starting at i.
+inline u64 odd_bits(i32 i) noexcept { return i % 2 == 0 ? ~kEven : kEven; }
+
+// ---- AVX2: a block is two 32-byte halves.
+
+ZENKODE_TARGET_AVX2 inline __m256i load32(const u8* p) noexcept {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+ZENKODE_TARGET_AVX2 inline u64 mask32(__m256i v) noexcept {
+  return static_cast<u32>(_mm256_movemask_epi8(v));
+}
+
+// 0xFF where the byte lies in first..last.
+ZENKODE_TARGET_AVX2 inline __m256i in32(__m256i v, u8 first,
+                                        u8 last) noexcept {
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(first)));
+  return _mm256_cmpeq_epi8(
+      _mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(last - first))), d);
+}
+
+ZENKODE_TARGET_AVX2 inline __m256i eq32(__m256i v, char c) noexcept {
+  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+// Bit k set where byte k of one half is NUL in b0 or b1.
+ZENKODE_TARGET_AVX2 inline u64 nul32(__m256i b0, __m256i b1) noexcept {
+  return mask32(_mm256_cmpeq_epi8(_mm256_min_epu8(b0, b1),
+                                  _mm256_setzero_si256()));
+}
+
+ZENKODE_TARGET_AVX2 inline void classify32(const u8* p, __m256i b0,
+                                           __m256i b1, u64 shift,
+                                           Classes& c) noexcept {
+  const __m256i b2 = load32(p + 2);
+  // Continuation bytes 0x80-0xBF are the signed bytes below -64.
+  const __m256i below = _mm256_set1_epi8(-64);
+  const __m256i triple = _mm256_and_si256(
+      in32(b0, 0xC0, 0xFF), _mm256_and_si256(_mm256_cmpgt_epi8(below, b1),
+                                             _mm256_cmpgt_epi8(below, b2)));
+  // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC with bit 5 flipped;
+  // trail bytes are 0x40-0xFC less 0x7F.
+  const __m256i sjis = _mm256_and_si256(
+      in32(_mm256_xor_si256(b0, _mm256_set1_epi8(0x20)), 0xA1, 0xDC),
+      _mm256_andnot_si256(eq32(b1, 0x7F), in32(b1, 0x40, 0xFC)));
+  const __m256i euc =
+      _mm256_and_si256(in32(b0, 0xA1, 0xFE), in32(b1, 0xA1, 0xFE));
+  c.triple |= mask32(triple) << shift;
+  c.sjis |= mask32(sjis) << shift;
+  c.euc |= mask32(euc) << shift;
+  c.high_byte |= mask32(in32(b0, 0xA0, 0xF7)) << shift;
+}
+
+// ---- AVX-512: one register per block.
+
+ZENKODE_TARGET_AVX512 inline __m512i load64(const u8* p) noexcept {
+  return _mm512_loadu_si512(p);
+}
+
+ZENKODE_TARGET_AVX512 inline u64 in64(__m512i v, u8 first, u8 last) noexcept {
+  return _mm512_cmple_epu8_mask(
+      _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(first))),
+      _mm512_set1_epi8(static_cast<char>(last - first)));
+}
+
+ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
+  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+}
+
+// Counts the designations before the first stop; returns the positions
+// done (64 when nothing stops).
+inline i32 seven_bit_end(u64 stop, u64 counted, i32& escapes) noexcept {
+  if (stop == 0) {
+    escapes += static_cast<i32>(__builtin_popcountll(counted));
+    return 64;
+  }
+  const int n = __builtin_ctzll(stop);
+  escapes += static_cast<i32>(
+      __builtin_popcountll(counted & ((1ull << n) - 1)));
+  return n;
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
+                                     Pairs& st) noexcept {
+  Chains ch(st);
+  for (; i + 66 <= length; i += 64) {
+    const u8* p = text + i;
+    const __m256i lo0 = load32(p);
+    const __m256i hi0 = load32(p + 32);
+    const __m256i lo1 = load32(p + 1);
+    const __m256i hi1 = load32(p + 33);
+    if ((nul32(lo0, lo1) | nul32(hi0, hi1)) != 0) break;
+    if (mask32(_mm256_or_si256(lo0, hi0)) == 0) {
+      ch.ascii();
+      continue;
+    }
+    Classes c{0, 0, 0, 0};
+    classify32(p, lo0, lo1, 0, c);
+    classify32(p + 32, hi0, hi1, 32, c);
+    ch.block(c, odd_bits(i));
+  }
+  ch.store(st);
+  return i;
+}
+
+ZENKODE_TARGET_AVX512 i32 settled_avx512(const u8* text, i32 i, i32 length,
+                                         Pairs& st) noexcept {
+  Chains ch(st);
+  for (; i + 66 <= length; i += 64) {
+    const u8* p = text + i;
+    const __m512i b0 = load64(p);
+    const __m512i b1 = load64(p + 1);
+    if (_mm512_test_epi8_mask(_mm512_min_epu8(b0, b1),
+                              _mm512_min_epu8(b0, b1)) != ~0ull) {
+      break;
+    }
+    if (_mm512_movepi8_mask(b0) == 0) {
+      ch.ascii();
+      continue;
+    }
+    const __m512i b2 = load64(p + 2);
+    const __m512i below = _mm512_set1_epi8(-64);
+    Classes c;
+    c.triple = in64(b0, 0xC0, 0xFF) & _mm512_cmplt_epi8_mask(b1, below) &
+               _mm512_cmplt_epi8_mask(b2, below);
+    c.sjis = in64(_mm512_xor_si512(b0, _mm512_set1_epi8(0x20)), 0xA1, 0xDC) &
+             in64(b1, 0x40, 0xFC) & ~eq64(b1, 0x7F);
+    c.euc = in64(b0, 0xA1, 0xFE) & in64(b1, 0xA1, 0xFE);
+    c.high_byte = in64(b0, 0xA0, 0xF7);
+    ch.block(c, odd_bits(i));
+  }
+  ch.store(st);
+  return i;
+}
+
+ZENKODE_TARGET_AVX2 i32 seven_bit_avx2(const u8* text, i32 i, i32 length,
+                                       bool plus_stops, i32& escapes) noexcept {
+  // '+' stops only when asked; otherwise the compare finds the NULs, which
+  // stop anyway.
+  const __m256i plus = _mm256_set1_epi8(plus_stops ? '+' : 0);
+  for (; i + 67 <= length; i += 64) {
+    u64 stop = 0;
+    u64 counted = 0;
+    for (int half = 0; half < 64; half += 32) {
+      const u8* p = text + i + half;
+      const __m256i b0 = load32(p);
+      const __m256i b1 = load32(p + 1);
+      // NUL in b0 or b1, a byte above 0x7F (its top bit), or '+'.
+      const __m256i s = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(b0, b1),
+                                            _mm256_setzero_si256()),
+                          _mm256_cmpeq_epi8(b0, plus)),
+          b0);
+      stop |= mask32(s) << half;
+      // Without a branch on ESC: in Japanese text it comes and goes too
+      // irregularly to predict.
+      const __m256i esc = eq32(b0, 0x1B);
+      const __m256i b2 = load32(p + 2);
+      const __m256i b3 = load32(p + 3);
+      const __m256i d = _mm256_and_si256(
+          _mm256_and_si256(esc, eq32(b1, '$')),
+          _mm256_or_si256(
+              _mm256_or_si256(eq32(b2, '@'), eq32(b2, 'B')),
+              _mm256_and_si256(eq32(b2, '('),
+                               _mm256_or_si256(eq32(b3, 'O'), eq32(b3, 'P')))));
+      counted |= mask32(d) << half;
+    }
+    const i32 n = seven_bit_end(stop, counted, escapes);
+    if (n < 64) return i + n;
+  }
+  return i;
+}
+
+ZENKODE_TARGET_AVX512 i32 seven_bit_avx512(const u8* text, i32 i, i32 length,
+                                           bool plus_stops,
+                                           i32& escapes) noexcept {
+  const __m512i plus = _mm512_set1_epi8(plus_stops ? '+' : 0);
+  for (; i + 67 <= length; i += 64) {
+    const u8* p = text + i;
+    const __m512i b0 = load64(p);
+    const __m512i b1 = load64(p + 1);
+    const __m512i low = _mm512_min_epu8(b0, b1);
+    const u64 stop = ~_mm512_test_epi8_mask(low, low) |
+                     _mm512_movepi8_mask(b0) |
+                     _mm512_cmpeq_epi8_mask(b0, plus);
+    const u64 esc = eq64(b0, 0x1B);
+    u64 counted = 0;
+    if (esc != 0) {
+      const __m512i b2 = load64(p + 2);
+      const __m512i b3 = load64(p + 3);
+      // ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P.
+      counted = esc & eq64(b1, '$') &
+                (eq64(b2, '@') | eq64(b2, 'B') |
+                 (eq64(b2, '(') & (eq64(b3, 'O') | eq64(b3, 'P'))));
+    }
+    const i32 n = seven_bit_end(stop, counted, escapes);
+    if (n < 64) return i + n;
+  }
+  return i;
+}
+
+}  // namespace zenkode::detect_wide
+
+#endif
