@@ -43,6 +43,16 @@ inline unsigned block_offset(const u8* p, std::uintptr_t size) noexcept {
                                (size - 1));
 }
 
+// Asks for the text and the output a little ahead of where the loops
+// are: the processor's own prefetching does not always keep up with loops
+// this fast over texts larger than its caches. Hints only, which never
+// fault.
+constexpr std::uintptr_t kPrefetchAhead = 2048;
+inline void prefetch(const void* at) noexcept {
+  __builtin_prefetch(reinterpret_cast<const void*>(
+      reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead));
+}
+
 // What a block is: not plain, plain and all ASCII (from the starting offset
 // on), or plain with sequences.
 enum Kind { kNotPlain, kAscii, kMixed };
@@ -405,6 +415,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN const u8* count_avx2(
   const u8* base = in - offset;
   chars = 0;
   for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
+    prefetch(base);
     chars += b.n;
   }
   in = base + offset;
@@ -417,6 +428,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN const u8* count_avx512(
   const u8* base = in - offset;
   chars = 0;
   for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
+    prefetch(base);
     chars += static_cast<unsigned>(__builtin_popcountll(b.starts));
   }
   in = base + offset;
@@ -440,6 +452,8 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
     return 0;
   }
   for (;;) {
+    prefetch(base);
+    prefetch(dst + k);
     Block32 next{};
     const bool room = k + block.n + 32 <= limit;
     const bool more = room && take32(base + 32, block.next, next);
@@ -475,6 +489,8 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
       stop = base;
       break;
     }
+    prefetch(base);
+    prefetch(dst + k);
     const __m512i v0 = b.bytes;
     const __m512i v1 = b.next_bytes;
     const u64 starts = b.starts;
