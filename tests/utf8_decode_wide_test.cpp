@@ -23,6 +23,19 @@ namespace {
 using zenkode::u16;
 using zenkode::u8;
 
+// N bytes that begin at a multiple of 64 (alignas on a local is not
+// honoured by every Windows compiler).
+template <std::size_t N>
+class AlignedBytes {
+ public:
+  u8* data() {
+    return bytes_ + (-reinterpret_cast<std::uintptr_t>(bytes_) & 63);
+  }
+
+ private:
+  u8 bytes_[N + 64];
+};
+
 #if defined(ZENKODE_X86_DISPATCH) && defined(ZENKODE_SSE2)
 // The plain converter's units for the bytes [begin, end), whole characters.
 std::vector<u16> plain_units(const u8* begin, const u8* end) {
@@ -66,7 +79,8 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
   if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
   const bool avx512 = zenkode::cpu::has_avx512();
   std::mt19937 random(11);
-  alignas(64) u8 buffer[512];
+  AlignedBytes<512> storage;
+  u8* const buffer = storage.data();
   for (int round = 0; round < 40000; ++round) {
     const std::vector<u8> text = random_text(random, 40 + random() % 300);
     const std::size_t shift = random() % 64;
@@ -135,7 +149,8 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
 // that holds the terminator all go through the wide routines.
 TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
-  alignas(64) u8 buffer[1024];
+  AlignedBytes<1024> storage;
+  u8* const buffer = storage.data();
   std::string text;
   while (text.size() < 900) text += "\xE3\x81\x82" "a\xC2\xA9";
   text.resize(900 - 900 % 6);
@@ -165,8 +180,9 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
 // and the plain converter into buffers of `size` units filled with the
 // same canary and compares the results and the whole buffers.
 void compare(const std::string& text, std::size_t shift, const char* what) {
-  alignas(64) u8 buffer[512];
-  ASSERT_LT(shift + text.size() + 1, sizeof buffer);
+  AlignedBytes<512> storage;
+  u8* const buffer = storage.data();
+  ASSERT_LT(shift + text.size() + 1, std::size_t{512});
   std::copy(text.begin(), text.end(), buffer + shift);
   buffer[shift + text.size()] = 0;
   const u8* in = buffer + shift;

@@ -281,24 +281,23 @@ struct Utf8Codec {
 enum class Wide { kNone, kAvx2, kAvx512 };
 
 #if defined(ZENKODE_SSE2) && defined(ZENKODE_X86_DISPATCH)
-// Units that a wide decoder is given room for at once; it needs room for
-// a block's bytes (a block of ASCII) to take a block.
+// The most units that a wide decoder is given room for at once.
 constexpr std::size_t kWideRoom = 4096;
 
 // Decodes whole plain blocks of `block` bytes with decode (a routine of
-// utf8_decode_wide.h) while the sink has room for one; returns where to
-// try again, or null when the room has run out for good.
+// utf8_decode_wide.h) while the sink has room for a block's bytes (a block
+// of ASCII) and a terminator; returns where to try again, or null when the
+// room has run out for good. The room given is all there is, up to
+// kWideRoom, so that the block routines run up to the buffer's end.
 template <typename S, typename Decode>
 const u8* decode_blocks(S& sink, const u8*& in, Decode decode,
                         std::size_t block) noexcept {
   for (;;) {
-    std::size_t limit = kWideRoom;
+    const std::size_t room = sink.room_size();
+    if (room <= block) return nullptr;
+    const std::size_t limit = room - 1 < kWideRoom ? room - 1 : kWideRoom;
     u16* dst = sink.reserve(limit);
-    if (dst == nullptr) {
-      limit = block;
-      dst = sink.reserve(limit);
-      if (dst == nullptr) return nullptr;
-    }
+    if (dst == nullptr) return nullptr;
     const u8* stop = nullptr;
     sink.commit(decode(dst, limit, in, stop));
     if (stop != nullptr) return stop + block;

@@ -43,6 +43,16 @@ inline unsigned block_offset(const u8* p, std::uintptr_t size) noexcept {
                                (size - 1));
 }
 
+// Asks for the text and the output a little ahead of where the loops
+// are: the processor's own prefetching does not always keep up with loops
+// this fast over texts larger than its caches. Hints only, which never
+// fault.
+constexpr std::uintptr_t kPrefetchAhead = 2048;
+inline void prefetch(const void* at) noexcept {
+  __builtin_prefetch(reinterpret_cast<const void*>(
+      reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead));
+}
+
 // What a block is: not plain, plain and all ASCII (from the starting offset
 // on), or plain with sequences.
 enum Kind { kNotPlain, kAscii, kMixed };
@@ -234,39 +244,43 @@ alignas(64) constexpr u8 kOffsets[64] = {
 }  // namespace
 
 // Byte shuffles that fetch four characters from a 16-byte window that
-// begins at the first of them, the three bytes from each into a 32-bit
-// lane (first byte lowest, top byte 0), by the distances between them
-// (1 to 3 bytes each; 27 shuffles), and for every mask of the window's
-// first 12 bytes that begin a character (bit 0 always set, so indexed
-// without it) the shuffle that fits. Where the mask has no character
-// within 3 bytes of the last, the lanes past it fetch bytes of no
-// interest.
+// begins at the first of them, each into a 32-bit lane, last byte lowest:
+// (last, 0, 0, 0), (last, lead, 0, 0) or (last, middle, lead, 0). Then
+// every unit is lane & 0x7F for its lowest byte (ASCII, or a continuation
+// byte, whose bit 6 is clear) + (& 0x3F) * 64 for the next (a two-byte
+// lead's bit 5 is clear) + (& 0x0F) * 4096 for the third. One shuffle for
+// each four lengths of 1 to 3 bytes (81), and for every mask of the
+// window's first 13 bytes that begin a character (bit 0 always set, so
+// indexed without it) the shuffle that fits: a character's length is the
+// distance to the next one, 3 at the most. Past the block's last
+// character the lanes fetch bytes of no interest.
 struct GroupShuffles {
-  alignas(16) u8 shuffle[27][16];
-  u8 of_mask[2048];
+  alignas(16) u8 shuffle[81][16];
+  u8 of_mask[4096];
 };
 
 constexpr GroupShuffles make_group_shuffles() {
   GroupShuffles t{};
-  for (unsigned id = 0; id < 27; ++id) {
+  for (unsigned id = 0; id < 81; ++id) {
     unsigned at = 0;
-    for (unsigned lane = 0; lane < 4; ++lane) {
-      for (unsigned byte = 0; byte < 3; ++byte) {
-        t.shuffle[id][lane * 4 + byte] = static_cast<u8>(at + byte);
+    for (unsigned lane = 0, scale = 1; lane < 4; ++lane, scale *= 3) {
+      const unsigned length = 1 + id / scale % 3;
+      for (unsigned byte = 0; byte < 4; ++byte) {
+        t.shuffle[id][lane * 4 + byte] =
+            byte < length ? static_cast<u8>(at + length - 1 - byte) : 0x80;
       }
-      t.shuffle[id][lane * 4 + 3] = 0x80;
-      if (lane < 3) at += 1 + id / (lane == 0 ? 1 : lane == 1 ? 3 : 9) % 3;
+      at += length;
     }
   }
-  for (unsigned key = 0; key < 2048; ++key) {
+  for (unsigned key = 0; key < 4096; ++key) {
     const unsigned mask = key << 1 | 1;
     unsigned at = 0;
     unsigned id = 0;
-    for (unsigned lane = 0, scale = 1; lane < 3; ++lane, scale *= 3) {
-      unsigned gap = 1;
-      while (gap < 3 && (mask >> (at + gap) & 1) == 0) ++gap;
-      id += (gap - 1) * scale;
-      at += gap;
+    for (unsigned lane = 0, scale = 1; lane < 4; ++lane, scale *= 3) {
+      unsigned length = 1;
+      while (length < 3 && (mask >> (at + length) & 1) == 0) ++length;
+      id += (length - 1) * scale;
+      at += length;
     }
     t.of_mask[key] = static_cast<u8>(id);
   }
@@ -275,48 +289,23 @@ constexpr GroupShuffles make_group_shuffles() {
 
 constexpr GroupShuffles kGroups = make_group_shuffles();
 
-// The units of lanes made of (first byte, second, third) by their length.
-ZENKODE_TARGET_AVX2 inline __m256i units_of_lanes(__m256i x) noexcept {
-  const __m256i first = _mm256_and_si256(x, _mm256_set1_epi32(0xFF));
-  const __m256i second = _mm256_and_si256(_mm256_srli_epi32(x, 8),
-                                          _mm256_set1_epi32(0x3F));
-  const __m256i third = _mm256_and_si256(_mm256_srli_epi32(x, 16),
-                                         _mm256_set1_epi32(0x3F));
-  const __m256i two = _mm256_or_si256(
-      _mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x1F)), 6),
-      second);
-  const __m256i three = _mm256_or_si256(
-      _mm256_or_si256(
-          _mm256_slli_epi32(_mm256_and_si256(first, _mm256_set1_epi32(0x0F)),
-                            12),
-          _mm256_slli_epi32(second, 6)),
-      third);
-  const __m256i units = _mm256_blendv_epi8(
-      two, three, _mm256_cmpgt_epi32(first, _mm256_set1_epi32(0xDF)));
-  return _mm256_blendv_epi8(
-      units, first, _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), first));
-}
-
 alignas(16) constexpr std::uint16_t kLanes16[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // Decodes the next eight characters of starts (clearing their bits) from
-// the block at base into d; the bytes up to base + 48 are readable. With
+// the block at base into d; the bytes up to base + 64 are readable, and
+// starts has every bit set from the next block's first character on. With
 // `keep` below 8, only the first `keep` units are stored and the rest of
 // d[0, 8) is left as it was.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void decode_group(
-    const u8* base, std::uint32_t& starts, u16* d, int keep) noexcept {
-  // The first and the fifth character (32 when there is none) and the
-  // shuffles for the four from each.
-  const unsigned first = _tzcnt_u32(starts);
-  const unsigned id0 =
-      kGroups.of_mask[static_cast<std::uint64_t>(starts) >> first >> 1 &
-                      0x7FF];
-  for (int i = 0; i < 4; ++i) starts = _blsr_u32(starts);
-  const unsigned second = _tzcnt_u32(starts);
-  const unsigned id1 =
-      kGroups.of_mask[static_cast<std::uint64_t>(starts) >> second >> 1 &
-                      0x7FF];
-  for (int i = 0; i < 4; ++i) starts = _blsr_u32(starts);
+    const u8* base, u64& starts, u16* d, int keep) noexcept {
+  // The first and the fifth character and the shuffles for the four from
+  // each.
+  const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+  const unsigned id0 = kGroups.of_mask[starts >> first >> 1 & 0xFFF];
+  for (int i = 0; i < 4; ++i) starts &= starts - 1;
+  const unsigned second = static_cast<unsigned>(__builtin_ctzll(starts));
+  const unsigned id1 = kGroups.of_mask[starts >> second >> 1 & 0xFFF];
+  for (int i = 0; i < 4; ++i) starts &= starts - 1;
   const __m256i window = _mm256_inserti128_si256(
       _mm256_castsi128_si256(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + first))),
@@ -326,7 +315,13 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void decode_group(
           reinterpret_cast<const __m128i*>(kGroups.shuffle[id0]))),
       _mm_load_si128(reinterpret_cast<const __m128i*>(kGroups.shuffle[id1])),
       1);
-  const __m256i units = units_of_lanes(_mm256_shuffle_epi8(window, shuffle));
+  const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(window, shuffle),
+                                        _mm256_set1_epi32(0x000F3F7F));
+  // (lowest + 64 * next) and (third) in 16-bit lanes, then their sum with
+  // the third times 4096 in 32-bit lanes.
+  const __m256i units = _mm256_madd_epi16(
+      _mm256_maddubs_epi16(bits, _mm256_set1_epi32(0x00014001)),
+      _mm256_set1_epi32(0x10000001));
   // Lanes 0-3 and 4-7 to one register of eight 16-bit units.
   __m128i out = _mm256_castsi256_si128(
       _mm256_permute4x64_epi64(_mm256_packus_epi32(units, units), 0x08));
@@ -380,7 +375,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void put_block32(
                             reinterpret_cast<const __m128i*>(base + 16))));
     return;
   }
-  std::uint32_t starts = b.starts;
+  u64 starts = b.starts | ~u64{0} << (32 + b.next);
   const int n = static_cast<int>(b.n);
   if (exact) {
     for (int done = 0; done < n; done += 8) {
@@ -405,6 +400,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN const u8* count_avx2(
   const u8* base = in - offset;
   chars = 0;
   for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
+    prefetch(base);
     chars += b.n;
   }
   in = base + offset;
@@ -417,6 +413,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN const u8* count_avx512(
   const u8* base = in - offset;
   chars = 0;
   for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
+    prefetch(base);
     chars += static_cast<unsigned>(__builtin_popcountll(b.starts));
   }
   in = base + offset;
@@ -440,6 +437,8 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
     return 0;
   }
   for (;;) {
+    prefetch(base);
+    prefetch(dst + k);
     Block32 next{};
     const bool room = k + block.n + 32 <= limit;
     const bool more = room && take32(base + 32, block.next, next);
@@ -475,6 +474,8 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
       stop = base;
       break;
     }
+    prefetch(base);
+    prefetch(dst + k);
     const __m512i v0 = b.bytes;
     const __m512i v1 = b.next_bytes;
     const u64 starts = b.starts;
