@@ -6,8 +6,10 @@
 // the last byte of a three-byte sequence; interleaving the two gives each
 // unit four bytes, and a shuffle per group of four units, picked from a
 // table by the groups' sequence lengths, moves the bytes in use together.
-// Blocks of ASCII only are narrowed with one pack; blocks of three-byte
-// sequences only use a fixed shuffle.
+// Blocks of ASCII only are narrowed with one pack. (A fixed shuffle for
+// blocks of three-byte sequences only was slower on Japanese text, where
+// such blocks and mixed ones alternate: the branch costs more than the
+// table saves.)
 //
 // Each group is written with one 16-byte store, which may reach up to 12
 // bytes past the group's bytes; the next group's store starts where the
@@ -102,22 +104,6 @@ ZENKODE_TARGET_AVX2 inline std::size_t encode16(u8* d, __m256i v) noexcept {
   const __m256i first3 = _mm256_or_si256(
       _mm256_or_si256(_mm256_srli_epi16(v, 12), _mm256_set1_epi16(0xE0)),
       _mm256_slli_epi16(middle, 8));
-
-  if (below_800_bits == 0) {
-    // Units 0-3 and 8-11, then 4-7 and 12-15, three bytes each.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
-                                          14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                          8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i lo =
-        _mm256_shuffle_epi8(_mm256_unpacklo_epi16(first3, last), pack);
-    const __m256i hi =
-        _mm256_shuffle_epi8(_mm256_unpackhi_epi16(first3, last), pack);
-    store16(d, _mm256_castsi256_si128(lo));
-    store16(d + 12, _mm256_castsi256_si128(hi));
-    store16(d + 24, _mm256_extracti128_si256(lo, 1));
-    store16(d + 36, _mm256_extracti128_si256(hi, 1));
-    return 48;
-  }
 
   // Lead byte and last byte of a two-byte sequence; ASCII as it is.
   const __m256i first2 =
