@@ -305,10 +305,20 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_avx512(
   for (; units >= 16; units -= 16, p += 16) {
     v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
     if (_mm256_test_epi16_mask(v, v) != 0xFFFF) break;
-    if (_mm256_cmpgt_epu16_mask(v, ascii_max) == 0) {
-      store16(d, _mm256_cvtepi16_epi8(v));
-      d += 16;
-      continue;
+    if (units >= 32) {
+      // 32 units of ASCII (none of them 0) at once: a test of a single
+      // block for ASCII would mispredict too often on mixed text.
+      const __m256i w =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+      if ((_mm256_cmpgt_epu16_mask(_mm256_or_si256(v, w), ascii_max) |
+           static_cast<__mmask16>(~_mm256_test_epi16_mask(w, w))) == 0) {
+        store16(d, _mm256_cvtepi16_epi8(v));
+        store16(d + 16, _mm256_cvtepi16_epi8(w));
+        d += 32;
+        units -= 16;
+        p += 16;
+        continue;
+      }
     }
     d += encode16_512(d, v, ~0ull);
   }
