@@ -178,29 +178,54 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t measure_avx2(
     const u16*& in) noexcept {
   const u16* p = in;
   std::size_t n = 0;
-  if ((reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
-    // One block of 8 units up to 32-byte alignment.
+  // Blocks of 8 units up to a 64-byte boundary.
+  for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return 0;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) {
+      in = p;
+      return n;
+    }
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
     n += 24 - length_bits(ascii, below_800);
-    p += 8;
   }
+  // Then blocks of 32 units (64 bytes, two vectors), each 16-bit lane
+  // summing the bytes its units take less than three: at most 4 a block,
+  // so rounds of 1024 blocks cannot overflow.
   const __m256i zero = _mm256_setzero_si256();
   const __m256i max1 = _mm256_set1_epi16(0x7F);
   const __m256i max2 = _mm256_set1_epi16(0x7FF);
-  for (;; p += 16) {
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, zero)) != 0) break;
-    const unsigned ascii = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_subs_epu16(v, max1), zero)));
-    const unsigned below_800 = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_subs_epu16(v, max2), zero)));
-    n += 48 - length_bits(ascii, below_800);
+  for (bool more = true; more;) {
+    __m256i less = zero;
+    std::size_t k = 0;
+    for (; k < 1024; ++k, p += 32) {
+      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i b =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+      if (_mm256_movemask_epi8(
+              _mm256_cmpeq_epi16(_mm256_min_epu16(a, b), zero)) != 0) {
+        more = false;
+        break;
+      }
+      // Minus all-ones where a unit is below 0x80, and again below 0x800.
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(a, max1), zero));
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(a, max2), zero));
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(b, max1), zero));
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(b, max2), zero));
+    }
+    alignas(32) std::uint32_t sums[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums),
+                       _mm256_madd_epi16(less, _mm256_set1_epi16(1)));
+    std::size_t total = 0;
+    for (const std::uint32_t sum : sums) total += sum;
+    n += 96 * k - total;
   }
   in = p;
   return n;
