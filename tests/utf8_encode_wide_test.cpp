@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "reference/reference.h"
@@ -191,7 +192,7 @@ TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
 using Measure = std::size_t (*)(const u16*&);
 
 // A measuring routine counts the bytes of whole blocks (of 8 units up to
-// an alignment boundary, of `block` from there) up to the terminator.
+// a 64-byte boundary, of `block` from there) up to the terminator.
 void check_measure(Measure measure, std::size_t block, const char* name) {
   for (const std::vector<u16>& text : texts()) {
     alignas(64) u16 buffer[4096];
@@ -214,9 +215,37 @@ void check_measure(Measure measure, std::size_t block, const char* name) {
   }
 }
 
+// Longer than the rounds in which the measuring routines sum up.
+TEST(Utf8EncodeWide, MeasuringLongTexts) {
+  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  std::mt19937 random(3);
+  std::vector<u16> storage(200000 + 64);
+  u16* text = storage.data() +
+              (32 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64 / 2);
+  for (std::size_t i = 0; i < 200000; ++i) {
+    text[i] = unit_of_length(1 + static_cast<int>(random() % 3), random);
+  }
+  text[200000 - 5] = 0;
+  std::vector<std::pair<Measure, const char*>> routines = {
+      {zenkode::utf8_wide::measure_avx2, "AVX2"}};
+#if defined(ZENKODE_UTF8_WIDE_512)
+  if (zenkode::cpu::has_avx512()) {
+    routines.emplace_back(zenkode::utf8_wide::measure_avx512, "AVX-512");
+  }
+#endif
+  for (const auto& [measure, name] : routines) {
+    const u16* in = text;
+    const std::size_t measured = measure(in);
+    EXPECT_GT(in - text, 200000 - 64) << name;
+    EXPECT_EQ(measured, plain(text, in).size()) << name;
+  }
+  EXPECT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0),
+            zenkode::reference::unicode_to_utf8(nullptr, text, 0));
+}
+
 TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
   if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
-  check_measure(zenkode::utf8_wide::measure_avx2, 16, "AVX2");
+  check_measure(zenkode::utf8_wide::measure_avx2, 32, "AVX2");
 #if defined(ZENKODE_UTF8_WIDE_512)
   if (zenkode::cpu::has_avx512()) {
     check_measure(zenkode::utf8_wide::measure_avx512, 32, "AVX-512");

@@ -6,8 +6,10 @@
 // the last byte of a three-byte sequence; interleaving the two gives each
 // unit four bytes, and a shuffle per group of four units, picked from a
 // table by the groups' sequence lengths, moves the bytes in use together.
-// Blocks of ASCII only are narrowed with one pack; blocks of three-byte
-// sequences only use a fixed shuffle.
+// Blocks of ASCII only are narrowed with one pack. (A fixed shuffle for
+// blocks of three-byte sequences only was slower on Japanese text, where
+// such blocks and mixed ones alternate: the branch costs more than the
+// table saves.)
 //
 // Each group is written with one 16-byte store, which may reach up to 12
 // bytes past the group's bytes; the next group's store starts where the
@@ -103,22 +105,6 @@ ZENKODE_TARGET_AVX2 inline std::size_t encode16(u8* d, __m256i v) noexcept {
       _mm256_or_si256(_mm256_srli_epi16(v, 12), _mm256_set1_epi16(0xE0)),
       _mm256_slli_epi16(middle, 8));
 
-  if (below_800_bits == 0) {
-    // Units 0-3 and 8-11, then 4-7 and 12-15, three bytes each.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13,
-                                          14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                          8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i lo =
-        _mm256_shuffle_epi8(_mm256_unpacklo_epi16(first3, last), pack);
-    const __m256i hi =
-        _mm256_shuffle_epi8(_mm256_unpackhi_epi16(first3, last), pack);
-    store16(d, _mm256_castsi256_si128(lo));
-    store16(d + 12, _mm256_castsi256_si128(hi));
-    store16(d + 24, _mm256_extracti128_si256(lo, 1));
-    store16(d + 36, _mm256_extracti128_si256(hi, 1));
-    return 48;
-  }
-
   // Lead byte and last byte of a two-byte sequence; ASCII as it is.
   const __m256i first2 =
       _mm256_or_si256(_mm256_or_si256(shifted6, _mm256_set1_epi16(0xC0)),
@@ -192,29 +178,54 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t measure_avx2(
     const u16*& in) noexcept {
   const u16* p = in;
   std::size_t n = 0;
-  if ((reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
-    // One block of 8 units up to 32-byte alignment.
+  // Blocks of 8 units up to a 64-byte boundary.
+  for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return 0;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) {
+      in = p;
+      return n;
+    }
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
     n += 24 - length_bits(ascii, below_800);
-    p += 8;
   }
+  // Then blocks of 32 units (64 bytes, two vectors), each 16-bit lane
+  // summing the bytes its units take less than three: at most 4 a block,
+  // so rounds of 1024 blocks cannot overflow.
   const __m256i zero = _mm256_setzero_si256();
   const __m256i max1 = _mm256_set1_epi16(0x7F);
   const __m256i max2 = _mm256_set1_epi16(0x7FF);
-  for (;; p += 16) {
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, zero)) != 0) break;
-    const unsigned ascii = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_subs_epu16(v, max1), zero)));
-    const unsigned below_800 = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_subs_epu16(v, max2), zero)));
-    n += 48 - length_bits(ascii, below_800);
+  for (bool more = true; more;) {
+    __m256i less = zero;
+    std::size_t k = 0;
+    for (; k < 1024; ++k, p += 32) {
+      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i b =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+      if (_mm256_movemask_epi8(
+              _mm256_cmpeq_epi16(_mm256_min_epu16(a, b), zero)) != 0) {
+        more = false;
+        break;
+      }
+      // Minus all-ones where a unit is below 0x80, and again below 0x800.
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(a, max1), zero));
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(a, max2), zero));
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(b, max1), zero));
+      less = _mm256_sub_epi16(
+          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(b, max2), zero));
+    }
+    alignas(32) std::uint32_t sums[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums),
+                       _mm256_madd_epi16(less, _mm256_set1_epi16(1)));
+    std::size_t total = 0;
+    for (const std::uint32_t sum : sums) total += sum;
+    n += 96 * k - total;
   }
   in = p;
   return n;
@@ -319,10 +330,20 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_avx512(
   for (; units >= 16; units -= 16, p += 16) {
     v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
     if (_mm256_test_epi16_mask(v, v) != 0xFFFF) break;
-    if (_mm256_cmpgt_epu16_mask(v, ascii_max) == 0) {
-      store16(d, _mm256_cvtepi16_epi8(v));
-      d += 16;
-      continue;
+    if (units >= 32) {
+      // 32 units of ASCII (none of them 0) at once: a test of a single
+      // block for ASCII would mispredict too often on mixed text.
+      const __m256i w =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+      if ((_mm256_cmpgt_epu16_mask(_mm256_or_si256(v, w), ascii_max) |
+           static_cast<__mmask16>(~_mm256_test_epi16_mask(w, w))) == 0) {
+        store16(d, _mm256_cvtepi16_epi8(v));
+        store16(d + 16, _mm256_cvtepi16_epi8(w));
+        d += 32;
+        units -= 16;
+        p += 16;
+        continue;
+      }
     }
     d += encode16_512(d, v, ~0ull);
   }

@@ -1,10 +1,11 @@
-// UCS-2 to UTF-8 with AVX2 or AVX-512, in whole blocks of 16 units (see cpu.h
+// UCS-2 to UTF-8 with AVX2 or AVX-512, in whole blocks of units (see cpu.h
 // for how these are chosen). Each unit is its own sequence of one to three
 // bytes; the caller goes on with the narrower paths where these stop.
 //
-// Both read only aligned 16-byte blocks from in on (in must be 16-aligned),
-// so they may look at units past the terminator inside the block that
-// holds it, never past it; what they return never depends on those units.
+// All of them read only aligned blocks of 16, 32 or 64 bytes from in on
+// (in must be 16-aligned), so they may look at units past the terminator
+// inside the block that holds it, never past it (an aligned block never
+// crosses a page); what they return never depends on those units.
 #ifndef ZENKODE_UTF8_ENCODE_WIDE_H
 #define ZENKODE_UTF8_ENCODE_WIDE_H
 
@@ -16,8 +17,9 @@
 #if defined(ZENKODE_X86_DISPATCH)
 namespace zenkode::utf8_wide {
 
-// The bytes that the units from in on take, in whole blocks of 16 units up
-// to the first block that holds the terminator; moves in past them.
+// The bytes that the units from in on take, in blocks of 8 units up to a
+// 64-byte boundary and of 32 from there, up to the first block that holds
+// the terminator; moves in past them.
 ZENKODE_TARGET_AVX2 std::size_t measure_avx2(const u16*& in) noexcept;
 
 // Encodes whole blocks of 16 units from in on, at most `blocks` of them,
