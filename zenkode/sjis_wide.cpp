@@ -310,6 +310,15 @@ ZENKODE_TARGET_AVX2 inline __m256i lanes_of(u32 bits) noexcept {
       _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), bit), bit);
 }
 
+// Stores the first k units of v at dst, nothing past them; returns k.
+template <typename Unit>
+inline unsigned store_exactly(Unit* dst, __m128i v, unsigned k) noexcept {
+  alignas(16) Unit units[16 / sizeof(Unit)];
+  _mm_store_si128(reinterpret_cast<__m128i*>(units), v);
+  for (unsigned i = 0; i < k; ++i) dst[i] = units[i];
+  return k;
+}
+
 template <bool kCount>
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
     u16* dst, std::size_t room, const u8*& in, const u8*& retry) noexcept {
@@ -317,12 +326,18 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
       static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
   const u8* base = in - offset;
   std::size_t n = 0;
-  alignas(32) u16 index[48];
+  // The units of the last characters taken. They are stored with a whole
+  // 16-byte store only where what follows them certainly overwrites the
+  // rest of it: the next units, which are stored at least up to where they
+  // end (a block of ASCII, or those of the next characters when there are
+  // enough of them); else one by one.
+  __m128i pending = _mm_setzero_si128();
+  unsigned pending_length = 0;
   for (;; base += 32) {
-    if (!kCount && n + 32 >= room) {
+    if (!kCount && n + pending_length + 32 >= room) {
       in = base + offset;
       retry = base + 32;
-      return n;
+      return n + store_exactly(dst + n, pending, pending_length);
     }
     const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(base));
     const u32 from = ~u32{0} << offset;
@@ -335,6 +350,9 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
       if constexpr (kCount) {
         n += 32 - offset;
       } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+        n += pending_length;
+        pending_length = 0;
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(dst + n),
             _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
@@ -376,7 +394,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
               : _mm256_setzero_si256();
       const __m256i trail = _mm256_alignr_epi8(
           _mm256_permute2x128_si256(v, after, 0x21), v, 1);
-      unsigned k = 0;
+      const int* table = reinterpret_cast<const int*>(&double_to_ucs2);
       for (unsigned half = 0; half < 2; ++half) {
         const u32 keep_half = keep >> (16 * half) & 0xFFFF;
         if (keep_half == 0) continue;
@@ -391,26 +409,43 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
             _mm256_set1_epi16(0x7FFF));
         const __m256i idx = _mm256_blendv_epi8(
             first, pair, lanes_of(leads >> (16 * half) & 0xFFFF));
+        // The units at every position, then those where characters begin.
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        const __m256i g0 = _mm256_and_si256(
+            _mm256_i32gather_epi32(
+                table, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(idx)), 2),
+            low);
+        const __m256i g1 = _mm256_and_si256(
+            _mm256_i32gather_epi32(
+                table, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(idx, 1)),
+                2),
+            low);
+        const __m256i units =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(g0, g1), 0xD8);
         for (unsigned group = 0; group < 2; ++group) {
           const unsigned mask = keep_half >> (8 * group) & 0xFF;
-          const __m128i lanes = group == 0 ? _mm256_castsi256_si128(idx)
-                                           : _mm256_extracti128_si256(idx, 1);
-          _mm_storeu_si128(
-              reinterpret_cast<__m128i*>(index + k),
-              _mm_shuffle_epi8(lanes,
-                               _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                   kKeepLanes.shuffle[mask]))));
-          k += static_cast<unsigned>(_mm_popcnt_u32(mask));
+          if (mask == 0) continue;
+          const __m128i lanes = group == 0
+                                    ? _mm256_castsi256_si128(units)
+                                    : _mm256_extracti128_si256(units, 1);
+          const unsigned length = static_cast<unsigned>(_mm_popcnt_u32(mask));
+          if (pending_length + length >= 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+            n += pending_length;
+          } else {
+            n += store_exactly(dst + n, pending, pending_length);
+          }
+          pending = _mm_shuffle_epi8(
+              lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                         kKeepLanes.shuffle[mask])));
+          pending_length = length;
         }
       }
-      for (unsigned i = 0; i < k; ++i) {
-        dst[n + i] = double_to_ucs2.unit[index[i]];
-      }
-      n += k;
     }
     if (stop < 32) {
       in = base + stop;
       retry = in + 1;
+      if constexpr (!kCount) n += store_exactly(dst + n, pending, pending_length);
       return n;
     }
     offset = leads >> 31;
@@ -439,14 +474,6 @@ ZENKODE_TARGET_AVX2 inline u32 lanes_with(__m256i v, short bits) noexcept {
           _mm256_and_si256(v, _mm256_set1_epi16(bits)),
           _mm256_setzero_si256()))),
       0x55555555u);
-}
-
-// Stores the first k bytes of v at dst, nothing past them; returns k.
-inline unsigned store_exactly(u8* dst, __m128i v, unsigned k) noexcept {
-  alignas(16) u8 bytes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
-  for (unsigned i = 0; i < k; ++i) dst[i] = bytes[i];
-  return k;
 }
 
 template <bool kCount>
