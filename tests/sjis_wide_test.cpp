@@ -9,6 +9,8 @@
 // held to their own contract on the same texts, whichever of them the
 // converters choose here: what they take is what the reference makes of
 // it, they stop only where they must, and they store nothing past it.
+#include "zenkode/sjis_wide.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "zenkode/cpu.h"
 #include "zenkode/internal.h"
 #include "zenkode/sjis_char.h"
-#include "zenkode/sjis_wide.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void compare(F lib, G ref, const In* text, const std::string& what) {
   ASSERT_EQ(measured, ref(nullptr, text, 0)) << what;
   ASSERT_GE(measured, 0) << what;
   const u32 exact = static_cast<u32>(measured) + 1;
-  for (const u32 size : {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
+  for (const u32 size :
+       {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
     std::vector<Out> a(size + 8, static_cast<Out>(0x5A5A));
     std::vector<Out> b(a);
     ASSERT_EQ(lib(a.data(), text, size), ref(b.data(), text, size))
@@ -71,8 +73,8 @@ std::vector<FromUcs2> from_ucs2_kernels() {
 
 // The rooms tried: none, around one and two blocks, and around the count.
 std::vector<std::size_t> rooms(std::size_t count) {
-  return {0, 1, 33, 65, 66, count / 2, count, count + 32, count + 33,
-          count + 64, count + 65, count + 200};
+  return {0,     1,          33,         65,         66,         count / 2,
+          count, count + 32, count + 33, count + 64, count + 65, count + 200};
 }
 
 // Runs the Shift_JIS text p through one block routine: counting, and into
@@ -138,8 +140,8 @@ void check_kernel(FromUcs2 kernel, const u16* p, const std::string& what) {
     ASSERT_TRUE(n == 0 || n < room) << what << " room " << room;
     ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
         << what << " room " << room;
-    ASSERT_TRUE(std::all_of(out.begin() + n, out.end(),
-                            [](u8 b) { return b == 0x5A; }))
+    ASSERT_TRUE(
+        std::all_of(out.begin() + n, out.end(), [](u8 b) { return b == 0x5A; }))
         << what << " room " << room;
   }
 }
@@ -192,7 +194,8 @@ void check_sjis(const std::string& text) {
 }
 
 void check_ucs2(const std::u16string& text) {
-  static const std::u16string after = u"\x3042z\xFF76" + std::u16string(40, 'z');
+  static const std::u16string after =
+      u"\x3042z\xFF76" + std::u16string(40, 'z');
   at_every_offset<char16_t, u8>(
       text, after, 2,
       [](u8* out, const char16_t* in, u32 size) {
@@ -222,7 +225,10 @@ TEST(SjisWide, SjisToUnicodeAroundEveryBlockEdge) {
       "\xF0\x40\xFC\xFC",  // plane 2
       "\x81",              // a lead byte the terminator cuts off (at the end)
   };
-  const std::string fillers[] = {"\x82\xA0", "\x88\x9F\x82\xA0" "a", "ab"};
+  const std::string fillers[] = {"\x82\xA0",
+                                 "\x88\x9F\x82\xA0"
+                                 "a",
+                                 "ab"};
   for (const std::string& filler : fillers) {
     for (const std::string& event : events) {
       for (unsigned at = 0; at < 140; at += 3) {
@@ -261,7 +267,10 @@ TEST(SjisWide, UnicodeToSjisAroundEveryBlockEdge) {
       u"\x0100\xD800\xFFFF",  // no Shift_JIS code: '?'
       u"\x0080\x00FF",        // just above ASCII
   };
-  const std::u16string fillers[] = {u"\x3042", u"\x3042\x4E9C" u"a", u"ab"};
+  const std::u16string fillers[] = {u"\x3042",
+                                    u"\x3042\x4E9C"
+                                    u"a",
+                                    u"ab"};
   for (const std::u16string& filler : fillers) {
     for (const std::u16string& event : events) {
       for (unsigned at = 0; at < 70; at += 1) {
