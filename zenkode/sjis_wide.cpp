@@ -1,15 +1,19 @@
-// Shift_JIS <-> UCS-2, 64 bytes at a time with AVX-512 (see sjis_wide.h).
+// Shift_JIS <-> UCS-2, 64 bytes at a time with AVX-512, 32 with AVX2 (see
+// sjis_wide.h).
 //
 // Shift_JIS to UCS-2: the character boundaries of a block come from masks
 // of its bytes (sjis_block.h gives the rule for runs of lead-range bytes,
-// here on 64-bit masks); each byte position gets its table index (lead *
-// 0x100 + trail less 0x8000 for a lead byte, the byte itself otherwise, see
-// sjis_flat.h), the indices of the positions where characters begin are
-// squeezed together (vpcompressw) and looked up 16 at a time (vpgatherdd).
+// here on 32- and 64-bit masks); each byte position gets its table index
+// (lead * 0x100 + trail less 0x8000 for a lead byte, the byte itself
+// otherwise, see sjis_flat.h). AVX-512 squeezes the indices of the
+// positions where characters begin together (vpcompressw) and looks them
+// up 16 at a time (vpgatherdd); AVX2 looks up every position, 8 at a time,
+// and squeezes the units 8 lanes at a time with byte shuffles from a table.
 //
-// UCS-2 to Shift_JIS: 32 units are looked up at once; each code gives its
-// two bytes high first, and the high byte of a single-byte code is
-// squeezed out with the other unused bytes (vpcompressb).
+// UCS-2 to Shift_JIS: a block's units are looked up at once; each code
+// gives its two bytes high first, and the high byte of a single-byte code
+// is squeezed out with the other unused bytes (vpcompressb; with AVX2 a
+// byte shuffle from a table for each 8 codes).
 #include "zenkode/sjis_wide.h"
 
 #if defined(ZENKODE_SJIS_WIDE)
