@@ -512,10 +512,10 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
     if constexpr (kCount) {
       n += static_cast<std::size_t>(_mm_popcnt_u32(keep) + _mm_popcnt_u32(two));
     } else {
-      alignas(32) u16 code[16];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(code), codes);
       if (keep != 0xFFFF) {
         // The first block from inside it, or the one with the terminator.
+        alignas(32) u16 code[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(code), codes);
         n += store_exactly(dst + n, pending, pending_length);
         pending_length = 0;
         for (u32 m = keep; m != 0; m &= m - 1) {
@@ -523,6 +523,15 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
           if (c > 0xFF) dst[n++] = static_cast<u8>(c >> 8);
           dst[n++] = static_cast<u8>(c);
         }
+      } else if (wide == 0) {
+        // ASCII only: a byte each, over the rest of the last store.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+        n += pending_length;
+        pending_length = 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n),
+                         _mm_packus_epi16(_mm256_castsi256_si128(v),
+                                          _mm256_extracti128_si256(v, 1)));
+        n += 16;
       } else {
         const __m256i swapped = _mm256_shuffle_epi8(codes, swap);
         for (unsigned group = 0; group < 2; ++group) {
