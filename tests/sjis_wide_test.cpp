@@ -4,6 +4,13 @@
 // result if they were taken, and is converted with the exact size and with
 // room to spare (where whole blocks are written). Buffers are compared unit
 // for unit, canary included.
+//
+// The wide block routines (sjis_wide.h) that this processor has are also
+// held to their own contract on the same texts, whichever of them the
+// converters choose here: what they take is what the reference makes of
+// it, they stop only where they must, and they store nothing past it.
+#include "zenkode/sjis_wide.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +19,9 @@
 #include <vector>
 
 #include "reference/reference.h"
+#include "zenkode/cpu.h"
 #include "zenkode/internal.h"
+#include "zenkode/sjis_char.h"
 
 namespace {
 
@@ -27,7 +36,8 @@ void compare(F lib, G ref, const In* text, const std::string& what) {
   ASSERT_EQ(measured, ref(nullptr, text, 0)) << what;
   ASSERT_GE(measured, 0) << what;
   const u32 exact = static_cast<u32>(measured) + 1;
-  for (const u32 size : {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
+  for (const u32 size :
+       {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
     std::vector<Out> a(size + 8, static_cast<Out>(0x5A5A));
     std::vector<Out> b(a);
     ASSERT_EQ(lib(a.data(), text, size), ref(b.data(), text, size))
@@ -35,6 +45,107 @@ void compare(F lib, G ref, const In* text, const std::string& what) {
     ASSERT_EQ(a, b) << what << " size " << size;
   }
 }
+
+#if defined(ZENKODE_SJIS_WIDE)
+using ToUcs2 = std::size_t (*)(u16*, std::size_t, const u8*&,
+                               const u8*&) noexcept;
+using FromUcs2 = std::size_t (*)(u8*, std::size_t, const u16*&) noexcept;
+
+std::vector<ToUcs2> to_ucs2_kernels() {
+  std::vector<ToUcs2> kernels;
+  if (zenkode::cpu::has_avx2()) kernels.push_back(zenkode::sjis::to_ucs2_avx2);
+  if (zenkode::cpu::has_avx512()) {
+    kernels.push_back(zenkode::sjis::to_ucs2_avx512);
+  }
+  return kernels;
+}
+
+std::vector<FromUcs2> from_ucs2_kernels() {
+  std::vector<FromUcs2> kernels;
+  if (zenkode::cpu::has_avx2()) {
+    kernels.push_back(zenkode::sjis::from_ucs2_avx2);
+  }
+  if (zenkode::cpu::has_avx512()) {
+    kernels.push_back(zenkode::sjis::from_ucs2_avx512);
+  }
+  return kernels;
+}
+
+// The rooms tried: none, around one and two blocks, and around the count.
+std::vector<std::size_t> rooms(std::size_t count) {
+  return {0,     1,          33,         65,         66,         count / 2,
+          count, count + 32, count + 33, count + 64, count + 65, count + 200};
+}
+
+// Runs the Shift_JIS text p through one block routine: counting, and into
+// every room.
+void check_kernel(ToUcs2 kernel, const u8* p, const std::string& what) {
+  const u8* counted_to = p;
+  const u8* retry = nullptr;
+  const std::size_t counted = kernel(nullptr, 0, counted_to, retry);
+  const u8 stop = counted_to[0];
+  ASSERT_TRUE(stop == 0 || zenkode::sjis::is_hankana(stop) ||
+              (zenkode::sjis::is_lead(stop) && counted_to[1] == 0))
+      << what << ": stopped at " << int{stop};
+  ASSERT_GT(retry, counted_to) << what;
+  // Where characters begin in what it took (no half-width katakana).
+  std::vector<const u8*> starts;
+  for (const u8* q = p; q < counted_to; q += zenkode::sjis::is_lead(*q) ? 2 : 1)
+    starts.push_back(q);
+  starts.push_back(counted_to);
+  ASSERT_EQ(counted, starts.size() - 1) << what;
+  const std::string prefix(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(counted_to - p));
+  std::vector<u16> expected(counted + 1);
+  ASSERT_EQ(zenkode::reference::sjis_to_unicode(
+                expected.data(), reinterpret_cast<const u8*>(prefix.c_str()),
+                static_cast<u32>(counted + 1)),
+            static_cast<i32>(counted))
+      << what;
+  for (const std::size_t room : rooms(counted)) {
+    std::vector<u16> out(room + 80, 0x5A5A);
+    const u8* in = p;
+    const std::size_t n = kernel(out.data(), room, in, retry);
+    ASSERT_LE(n, counted) << what << " room " << room;
+    ASSERT_EQ(in, starts[n]) << what << " room " << room;
+    ASSERT_TRUE(n == 0 || n < room) << what << " room " << room;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
+        << what << " room " << room;
+    ASSERT_TRUE(std::all_of(out.begin() + n, out.end(),
+                            [](u16 u) { return u == 0x5A5A; }))
+        << what << " room " << room;
+  }
+}
+
+// The same for a UCS-2 text and a routine to Shift_JIS, which takes all
+// of it up to the terminator.
+void check_kernel(FromUcs2 kernel, const u16* p, const std::string& what) {
+  const u16* counted_to = p;
+  const std::size_t counted = kernel(nullptr, 0, counted_to);
+  ASSERT_EQ(*counted_to, 0) << what;
+  std::vector<u8> expected(counted + 1);
+  ASSERT_EQ(zenkode::reference::unicode_to_sjis(expected.data(), p,
+                                                static_cast<u32>(counted + 1)),
+            static_cast<i32>(counted))
+      << what;
+  for (const std::size_t room : rooms(counted)) {
+    std::vector<u8> out(room + 80, 0x5A);
+    const u16* in = p;
+    const std::size_t n = kernel(out.data(), room, in);
+    std::size_t bytes = 0;
+    for (const u16* q = p; q < in; ++q) {
+      bytes += zenkode::reference::ucs2_to_sjis(*q) > 0xFF ? 2 : 1;
+    }
+    ASSERT_EQ(n, bytes) << what << " room " << room;
+    ASSERT_TRUE(n == 0 || n < room) << what << " room " << room;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
+        << what << " room " << room;
+    ASSERT_TRUE(
+        std::all_of(out.begin() + n, out.end(), [](u8 b) { return b == 0x5A; }))
+        << what << " room " << room;
+  }
+}
+#endif
 
 // Places `text` (terminated, then `after`) at every offset of a 64-byte
 // block, stepping by `step` bytes, and compares the converters there.
@@ -50,9 +161,20 @@ void at_every_offset(const std::basic_string<Unit>& text,
     std::copy(text.begin(), text.end(), p);
     p[text.size()] = 0;
     std::copy(after.begin(), after.end(), p + text.size() + 1);
-    compare<Out>(lib, ref, p,
-                 "length " + std::to_string(text.size()) + " shift " +
-                     std::to_string(shift));
+    const std::string what = "length " + std::to_string(text.size()) +
+                             " shift " + std::to_string(shift);
+    compare<Out>(lib, ref, p, what);
+#if defined(ZENKODE_SJIS_WIDE)
+    if constexpr (sizeof(Unit) == 1) {
+      for (const ToUcs2 kernel : to_ucs2_kernels()) {
+        check_kernel(kernel, reinterpret_cast<const u8*>(p), what);
+      }
+    } else {
+      for (const FromUcs2 kernel : from_ucs2_kernels()) {
+        check_kernel(kernel, reinterpret_cast<const u16*>(p), what);
+      }
+    }
+#endif
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -72,7 +194,8 @@ void check_sjis(const std::string& text) {
 }
 
 void check_ucs2(const std::u16string& text) {
-  static const std::u16string after = u"\x3042z\xFF76" + std::u16string(40, 'z');
+  static const std::u16string after =
+      u"\x3042z\xFF76" + std::u16string(40, 'z');
   at_every_offset<char16_t, u8>(
       text, after, 2,
       [](u8* out, const char16_t* in, u32 size) {
@@ -102,7 +225,10 @@ TEST(SjisWide, SjisToUnicodeAroundEveryBlockEdge) {
       "\xF0\x40\xFC\xFC",  // plane 2
       "\x81",              // a lead byte the terminator cuts off (at the end)
   };
-  const std::string fillers[] = {"\x82\xA0", "\x88\x9F\x82\xA0" "a", "ab"};
+  const std::string fillers[] = {"\x82\xA0",
+                                 "\x88\x9F\x82\xA0"
+                                 "a",
+                                 "ab"};
   for (const std::string& filler : fillers) {
     for (const std::string& event : events) {
       for (unsigned at = 0; at < 140; at += 3) {
@@ -141,7 +267,10 @@ TEST(SjisWide, UnicodeToSjisAroundEveryBlockEdge) {
       u"\x0100\xD800\xFFFF",  // no Shift_JIS code: '?'
       u"\x0080\x00FF",        // just above ASCII
   };
-  const std::u16string fillers[] = {u"\x3042", u"\x3042\x4E9C" u"a", u"ab"};
+  const std::u16string fillers[] = {u"\x3042",
+                                    u"\x3042\x4E9C"
+                                    u"a",
+                                    u"ab"};
   for (const std::u16string& filler : fillers) {
     for (const std::u16string& event : events) {
       for (unsigned at = 0; at < 70; at += 1) {

@@ -1,21 +1,26 @@
-// Shift_JIS <-> UCS-2, 64 bytes at a time with AVX-512 (see sjis_wide.h).
+// Shift_JIS <-> UCS-2, 64 bytes at a time with AVX-512, 32 with AVX2 (see
+// sjis_wide.h).
 //
 // Shift_JIS to UCS-2: the character boundaries of a block come from masks
 // of its bytes (sjis_block.h gives the rule for runs of lead-range bytes,
-// here on 64-bit masks); each byte position gets its table index (lead *
-// 0x100 + trail less 0x8000 for a lead byte, the byte itself otherwise, see
-// sjis_flat.h), the indices of the positions where characters begin are
-// squeezed together (vpcompressw) and looked up 16 at a time (vpgatherdd).
+// here on 32- and 64-bit masks); each byte position gets its table index
+// (lead * 0x100 + trail less 0x8000 for a lead byte, the byte itself
+// otherwise, see sjis_flat.h). AVX-512 squeezes the indices of the
+// positions where characters begin together (vpcompressw) and looks them
+// up 16 at a time (vpgatherdd); AVX2 looks up every position, 8 at a time,
+// and squeezes the units 8 lanes at a time with byte shuffles from a table.
 //
-// UCS-2 to Shift_JIS: 32 units are looked up at once; each code gives its
-// two bytes high first, and the high byte of a single-byte code is
-// squeezed out with the other unused bytes (vpcompressb).
+// UCS-2 to Shift_JIS: a block's units are looked up at once; each code
+// gives its two bytes high first, and the high byte of a single-byte code
+// is squeezed out with the other unused bytes (vpcompressb; with AVX2 a
+// byte shuffle from a table for each 8 codes).
 #include "zenkode/sjis_wide.h"
 
 #if defined(ZENKODE_SJIS_WIDE)
 
-#include <cstdint>
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "zenkode/sjis_flat.h"
 
@@ -108,8 +113,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
         n += 64;
       } else {
         // The first block of a run, from a position inside it.
-        const __m512i units =
-            _mm512_maskz_compress_epi8(from, v);
+        const __m512i units = _mm512_maskz_compress_epi8(from, v);
         const unsigned k = 64 - offset;
         _mm512_mask_storeu_epi16(
             dst + n, static_cast<__mmask32>(low_bits(k)),
@@ -125,17 +129,16 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
       continue;
     }
     const u64 in_lead =
-        (_mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(
-                                                       static_cast<char>(0x81))),
-                                _mm512_set1_epi8(0x1E)) |
-         _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(
-                                                       static_cast<char>(0xE0))),
-                                _mm512_set1_epi8(0x1C))) &
+        (_mm512_cmple_epu8_mask(
+             _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0x81))),
+             _mm512_set1_epi8(0x1E)) |
+         _mm512_cmple_epu8_mask(
+             _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xE0))),
+             _mm512_set1_epi8(0x1C))) &
         from;
-    const u64 kana =
-        _mm512_cmple_epu8_mask(
-            _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xA1))),
-            _mm512_set1_epi8(0x3E));
+    const u64 kana = _mm512_cmple_epu8_mask(
+        _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xA1))),
+        _mm512_set1_epi8(0x3E));
     const u64 leads = lead_bytes(in_lead);
     const u64 starts = ~(leads << 1) & from;
     // What the piecewise converter takes: a half-width katakana, the
@@ -163,14 +166,14 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
         const __m256i b1 = half == 0 ? _mm512_castsi512_si256(trail)
                                      : _mm512_extracti64x4_epi64(trail, 1);
         const __m512i first = _mm512_cvtepu8_epi16(b0);
-        const __m512i pair = _mm512_and_si512(
-            _mm512_or_si512(_mm512_slli_epi16(first, 8),
-                            _mm512_cvtepu8_epi16(b1)),
-            low15);
+        const __m512i pair =
+            _mm512_and_si512(_mm512_or_si512(_mm512_slli_epi16(first, 8),
+                                             _mm512_cvtepu8_epi16(b1)),
+                             low15);
         const __m512i idx = _mm512_maskz_compress_epi16(
-            keep_half, _mm512_mask_mov_epi16(
-                           first, static_cast<__mmask32>(leads >> (32 * half)),
-                           pair));
+            keep_half,
+            _mm512_mask_mov_epi16(
+                first, static_cast<__mmask32>(leads >> (32 * half)), pair));
         const unsigned k = static_cast<unsigned>(_mm_popcnt_u32(keep_half));
         store_units(dst + n, idx, k);
         n += k;
@@ -194,8 +197,8 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks(
   const u16* base = in - offset;
   const void* table = &ucs2_to_bytes;
   // Byte pairs of each 16-bit lane swapped: the high byte first.
-  const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405,
-                                         0x02030001);
+  const __m512i swap =
+      _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
   std::size_t n = 0;
   for (;; base += 32) {
     if (!kCount && n + 64 >= room) {
@@ -246,10 +249,9 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks(
       } else {
         const u64 bytes = _pdep_u64(two, kEven) | _pdep_u64(keep, kOdd);
         const unsigned k = static_cast<unsigned>(_mm_popcnt_u64(bytes));
-        _mm512_mask_storeu_epi8(
-            dst + n, low_bits(k),
-            _mm512_maskz_compress_epi8(bytes,
-                                       _mm512_shuffle_epi8(codes, swap)));
+        _mm512_mask_storeu_epi8(dst + n, low_bits(k),
+                                _mm512_maskz_compress_epi8(
+                                    bytes, _mm512_shuffle_epi8(codes, swap)));
         n += k;
       }
     }
@@ -303,11 +305,20 @@ inline constexpr CodeBytes kCodeBytes = make_code_bytes();
 
 // The 16-bit lanes of v whose bit is set in bits (16 bits), as all-ones.
 ZENKODE_TARGET_AVX2 inline __m256i lanes_of(u32 bits) noexcept {
-  const __m256i bit = _mm256_setr_epi16(
-      1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384,
-      static_cast<short>(0x8000));
+  const __m256i bit =
+      _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096,
+                        8192, 16384, static_cast<short>(0x8000));
   return _mm256_cmpeq_epi16(
       _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), bit), bit);
+}
+
+// Stores the first k units of v at dst, nothing past them; returns k.
+template <typename Unit>
+inline unsigned store_exactly(Unit* dst, __m128i v, unsigned k) noexcept {
+  alignas(16) Unit units[16 / sizeof(Unit)];
+  _mm_store_si128(reinterpret_cast<__m128i*>(units), v);
+  for (unsigned i = 0; i < k; ++i) dst[i] = units[i];
+  return k;
 }
 
 template <bool kCount>
@@ -317,12 +328,18 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
       static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
   const u8* base = in - offset;
   std::size_t n = 0;
-  alignas(32) u16 index[48];
+  // The units of the last characters taken. They are stored with a whole
+  // 16-byte store only where what follows them certainly overwrites the
+  // rest of it: the next units, which are stored at least up to where they
+  // end (a block of ASCII, or those of the next characters when there are
+  // enough of them); else one by one.
+  __m128i pending = _mm_setzero_si128();
+  unsigned pending_length = 0;
   for (;; base += 32) {
-    if (!kCount && n + 32 >= room) {
+    if (!kCount && n + pending_length + 32 >= room) {
       in = base + offset;
       retry = base + 32;
-      return n;
+      return n + store_exactly(dst + n, pending, pending_length);
     }
     const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(base));
     const u32 from = ~u32{0} << offset;
@@ -335,9 +352,11 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
       if constexpr (kCount) {
         n += 32 - offset;
       } else {
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + n),
-            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+        n += pending_length;
+        pending_length = 0;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(dst + n + 16),
             _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
@@ -374,15 +393,15 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
           zero == 0
               ? _mm256_load_si256(reinterpret_cast<const __m256i*>(base + 32))
               : _mm256_setzero_si256();
-      const __m256i trail = _mm256_alignr_epi8(
-          _mm256_permute2x128_si256(v, after, 0x21), v, 1);
-      unsigned k = 0;
+      const __m256i trail =
+          _mm256_alignr_epi8(_mm256_permute2x128_si256(v, after, 0x21), v, 1);
+      const int* table = reinterpret_cast<const int*>(&double_to_ucs2);
       for (unsigned half = 0; half < 2; ++half) {
         const u32 keep_half = keep >> (16 * half) & 0xFFFF;
         if (keep_half == 0) continue;
-        const __m256i first = _mm256_cvtepu8_epi16(
-            half == 0 ? _mm256_castsi256_si128(v)
-                      : _mm256_extracti128_si256(v, 1));
+        const __m256i first =
+            _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(v)
+                                           : _mm256_extracti128_si256(v, 1));
         const __m256i second = _mm256_cvtepu8_epi16(
             half == 0 ? _mm256_castsi256_si128(trail)
                       : _mm256_extracti128_si256(trail, 1));
@@ -391,26 +410,43 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
             _mm256_set1_epi16(0x7FFF));
         const __m256i idx = _mm256_blendv_epi8(
             first, pair, lanes_of(leads >> (16 * half) & 0xFFFF));
+        // The units at every position, then those where characters begin.
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        const __m256i g0 = _mm256_and_si256(
+            _mm256_i32gather_epi32(
+                table, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(idx)), 2),
+            low);
+        const __m256i g1 = _mm256_and_si256(
+            _mm256_i32gather_epi32(
+                table, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(idx, 1)),
+                2),
+            low);
+        const __m256i units =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(g0, g1), 0xD8);
         for (unsigned group = 0; group < 2; ++group) {
           const unsigned mask = keep_half >> (8 * group) & 0xFF;
-          const __m128i lanes = group == 0 ? _mm256_castsi256_si128(idx)
-                                           : _mm256_extracti128_si256(idx, 1);
-          _mm_storeu_si128(
-              reinterpret_cast<__m128i*>(index + k),
-              _mm_shuffle_epi8(lanes,
-                               _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                   kKeepLanes.shuffle[mask]))));
-          k += static_cast<unsigned>(_mm_popcnt_u32(mask));
+          if (mask == 0) continue;
+          const __m128i lanes = group == 0 ? _mm256_castsi256_si128(units)
+                                           : _mm256_extracti128_si256(units, 1);
+          const unsigned length = static_cast<unsigned>(_mm_popcnt_u32(mask));
+          if (pending_length + length >= 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+            n += pending_length;
+          } else {
+            n += store_exactly(dst + n, pending, pending_length);
+          }
+          pending = _mm_shuffle_epi8(
+              lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                         kKeepLanes.shuffle[mask])));
+          pending_length = length;
         }
       }
-      for (unsigned i = 0; i < k; ++i) {
-        dst[n + i] = double_to_ucs2.unit[index[i]];
-      }
-      n += k;
     }
     if (stop < 32) {
       in = base + stop;
       retry = in + 1;
+      if constexpr (!kCount)
+        n += store_exactly(dst + n, pending, pending_length);
       return n;
     }
     offset = leads >> 31;
@@ -434,19 +470,10 @@ ZENKODE_TARGET_AVX2 inline __m256i codes_of(__m256i v) noexcept {
 
 // Bit i for each 16-bit lane i of v with a bit of `bits` set.
 ZENKODE_TARGET_AVX2 inline u32 lanes_with(__m256i v, short bits) noexcept {
-  return _pext_u32(
-      ~static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(
-          _mm256_and_si256(v, _mm256_set1_epi16(bits)),
-          _mm256_setzero_si256()))),
-      0x55555555u);
-}
-
-// Stores the first k bytes of v at dst, nothing past them; returns k.
-inline unsigned store_exactly(u8* dst, __m128i v, unsigned k) noexcept {
-  alignas(16) u8 bytes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
-  for (unsigned i = 0; i < k; ++i) dst[i] = bytes[i];
-  return k;
+  return _pext_u32(~static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(
+                       _mm256_and_si256(v, _mm256_set1_epi16(bits)),
+                       _mm256_setzero_si256()))),
+                   0x55555555u);
 }
 
 template <bool kCount>
@@ -456,9 +483,9 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
   if ((address & 1) != 0) return 0;
   unsigned offset = static_cast<unsigned>(address & 31) / 2;
   const u16* base = in - offset;
-  const __m256i swap = _mm256_setr_epi8(
-      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
-      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i swap =
+      _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                       1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
   std::size_t n = 0;
   // The bytes of the last 8 codes; stored with a whole 16-byte store only
   // once the next store overwrites what lies past them.
@@ -485,10 +512,10 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
     if constexpr (kCount) {
       n += static_cast<std::size_t>(_mm_popcnt_u32(keep) + _mm_popcnt_u32(two));
     } else {
-      alignas(32) u16 code[16];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(code), codes);
       if (keep != 0xFFFF) {
         // The first block from inside it, or the one with the terminator.
+        alignas(32) u16 code[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(code), codes);
         n += store_exactly(dst + n, pending, pending_length);
         pending_length = 0;
         for (u32 m = keep; m != 0; m &= m - 1) {
@@ -496,6 +523,15 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
           if (c > 0xFF) dst[n++] = static_cast<u8>(c >> 8);
           dst[n++] = static_cast<u8>(c);
         }
+      } else if (wide == 0) {
+        // ASCII only: a byte each, over the rest of the last store.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
+        n += pending_length;
+        pending_length = 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n),
+                         _mm_packus_epi16(_mm256_castsi256_si128(v),
+                                          _mm256_extracti128_si256(v, 1)));
+        n += 16;
       } else {
         const __m256i swapped = _mm256_shuffle_epi8(codes, swap);
         for (unsigned group = 0; group < 2; ++group) {
@@ -503,8 +539,8 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
           const __m128i bytes = _mm_shuffle_epi8(
               group == 0 ? _mm256_castsi256_si128(swapped)
                          : _mm256_extracti128_si256(swapped, 1),
-              _mm_load_si128(reinterpret_cast<const __m128i*>(
-                  kCodeBytes.shuffle[mask])));
+              _mm_load_si128(
+                  reinterpret_cast<const __m128i*>(kCodeBytes.shuffle[mask])));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
           n += pending_length;
           pending = bytes;
@@ -530,8 +566,7 @@ std::size_t to_ucs2_avx2(u16* dst, std::size_t room, const u8*& in,
                         : to_ucs2_blocks_avx2<false>(dst, room, in, retry);
 }
 
-std::size_t from_ucs2_avx2(u8* dst, std::size_t room,
-                           const u16*& in) noexcept {
+std::size_t from_ucs2_avx2(u8* dst, std::size_t room, const u16*& in) noexcept {
   return dst == nullptr ? from_ucs2_blocks_avx2<true>(dst, room, in)
                         : from_ucs2_blocks_avx2<false>(dst, room, in);
 }

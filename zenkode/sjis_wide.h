@@ -42,8 +42,7 @@ std::size_t from_ucs2_avx512(u8* dst, std::size_t room,
 // The same with AVX2, 32 bytes at a time.
 std::size_t to_ucs2_avx2(u16* dst, std::size_t room, const u8*& in,
                          const u8*& retry) noexcept;
-std::size_t from_ucs2_avx2(u8* dst, std::size_t room,
-                           const u16*& in) noexcept;
+std::size_t from_ucs2_avx2(u8* dst, std::size_t room, const u16*& in) noexcept;
 
 }  // namespace zenkode::sjis
 
