@@ -210,15 +210,15 @@ ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
 
 // Counts the designations before the first stop; returns the positions
 // done (64 when nothing stops).
-inline i32 seven_bit_end(u64 stop, u64 counted, i32& escapes) noexcept {
+ZENKODE_TARGET_AVX2 inline i32 seven_bit_end(u64 stop, u64 counted,
+                                             i32& escapes) noexcept {
   if (stop == 0) {
-    escapes += static_cast<i32>(__builtin_popcountll(counted));
+    escapes += static_cast<i32>(_mm_popcnt_u64(counted));
     return 64;
   }
-  const int n = __builtin_ctzll(stop);
-  escapes += static_cast<i32>(
-      __builtin_popcountll(counted & ((1ull << n) - 1)));
-  return n;
+  const u64 n = _tzcnt_u64(stop);
+  escapes += static_cast<i32>(_mm_popcnt_u64(counted & ((1ull << n) - 1)));
+  return static_cast<i32>(n);
 }
 
 }  // namespace
