@@ -187,15 +187,27 @@ inline void store_bytes(u8* dst, std::uint64_t v) noexcept {
 #endif
 }
 
-// Writes the run of n units at units as '+', base64 digits and '-' at dst:
-// every three units are 48 bits, eight digits, stored at once (with AVX2,
-// twelve units to 32 digits first).
-template <bool kWide>
+// The instruction sets of the paths (see cpu.h): SSE2 or portable, AVX2,
+// AVX-512.
+constexpr int kBase = 0;
+constexpr int kAvx2 = 1;
+constexpr int kAvx512 = 2;
+
+// Writes the run of n units at units as '+', base64 digits and '-' at dst,
+// and a 0 byte after them: every three units are 48 bits, eight digits,
+// stored at once (with AVX2, twelve units to 32 digits first).
+template <int kIsa>
 inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kIsa == kAvx512) {
+    utf7::encode_run_avx512(dst, units, n);
+    return;
+  }
+#endif
   *dst++ = '+';
   std::size_t i = 0;
 #if defined(ZENKODE_UTF7_WIDE)
-  if constexpr (kWide) {
+  if constexpr (kIsa == kAvx2) {
     if (n >= 6) {
       i = utf7::encode_units_avx2(dst, units, n);
       dst += i / 3 * 8;
@@ -235,21 +247,21 @@ inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
     dst[5] = base64_digit(bits << 4);
     dst += 6;
   }
-  *dst = '-';
+  dst[0] = '-';
+  dst[1] = 0;  // as the inner routine leaves it
 }
 
 // Passes on the run of n >= 1 units at p that are not written directly:
 // counted, or encoded into a block, or near the end of the buffer through
 // the inner routine with the room that is left. False when that failed
 // (the conversion then ends with -1).
-template <bool kWide, typename S>
+template <int kIsa, typename S>
 inline bool put_encoded(S& sink, const u16* p, std::size_t n) noexcept {
   const std::size_t length = encoded_length(n);
   if constexpr (S::measuring) {
     sink.add(length);
   } else if (u8* dst = sink.reserve(length)) {
-    encode_run<kWide>(dst, p, n);
-    dst[length] = 0;  // as the inner routine leaves it
+    encode_run<kIsa>(dst, p, n);
     sink.commit(length);
   } else {
     const i32 written = utf7_encode(sink.room(), p, sink.room_size(),
@@ -275,7 +287,7 @@ i32 utf16_to_utf7_with(S& sink, const u16* p) noexcept {
     }
     // A run of units that are not direct; a '+' inside is encoded with it.
     const std::size_t n = 1 + scan::until<EncodedRunStop<kStrict>>(p + 1);
-    if (!put_encoded<false>(sink, p, n)) return S::fail();
+    if (!put_encoded<kBase>(sink, p, n)) return S::fail();
     p += n;
   }
 }
@@ -360,13 +372,17 @@ inline __m128i decode_16_digits(__m128i b) noexcept {
 // time with AVX2, sixteen with SSE2, then eight (three units), then one
 // digit at a time. It may store dst[units] too, with no meaning: the
 // caller puts the terminator there.
-template <bool kWide>
+template <int kIsa>
 inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
                           std::size_t units) noexcept {
   std::size_t i = 0;
   std::size_t k = 0;
 #if defined(ZENKODE_UTF7_WIDE)
-  if constexpr (kWide) {
+  if constexpr (kIsa == kAvx512) {
+    utf7::decode_run_avx512(dst, digits, d, units);
+    return;
+  }
+  if constexpr (kIsa == kAvx2) {
     if (d >= 16) {
       i = utf7::decode_digits_avx2(dst, digits, d);
       k = i / 16 * 6;
@@ -410,7 +426,7 @@ inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
 // Counted, or decoded into a block, or near the end of the buffer through
 // the inner routine with the room that is left. False when that failed
 // (the conversion then ends with -1).
-template <bool kWide, typename S>
+template <int kIsa, typename S>
 inline bool put_decoded(S& sink, const u8* p, bool plus,
                         std::size_t d) noexcept {
   const std::size_t units = plus ? 1 : (d - d / 4) / 2;
@@ -420,7 +436,7 @@ inline bool put_decoded(S& sink, const u8* p, bool plus,
     if (plus) {
       dst[0] = '+';
     } else {
-      decode_digits<kWide>(dst, p + 1, d, units);
+      decode_digits<kIsa>(dst, p + 1, d, units);
     }
     dst[units] = 0;  // as the inner routine leaves it
     sink.commit(units);
@@ -448,7 +464,7 @@ i32 utf7_to_unicode_with(S& sink, const u8* p) noexcept {
     // base64, and a '-' there is absorbed.
     const bool plus = p[1] == '-';
     const std::size_t d = plus ? 0 : scan::until<Base64Stop>(p + 1);
-    if (!put_decoded<false>(sink, p, plus, d)) return S::fail();
+    if (!put_decoded<kBase>(sink, p, plus, d)) return S::fail();
     p += plus ? 2 : 1 + d + (p[1 + d] == '-' ? 1 : 0);
   }
 }
@@ -550,15 +566,16 @@ struct BytesAvx2 {
     return utf7::classify_bytes_avx2(base, first);
   }
 };
-template <bool kStrict, bool kWide>
-using UnitClassifier =
-    std::conditional_t<kWide, UnitsAvx2<kStrict>, UnitsSse2<kStrict>>;
-template <bool kWide>
-using ByteClassifier = std::conditional_t<kWide, BytesAvx2, BytesSse2>;
+template <bool kStrict, int kIsa>
+using UnitClassifier = std::conditional_t<kIsa != kBase, UnitsAvx2<kStrict>,
+                                          UnitsSse2<kStrict>>;
+template <int kIsa>
+using ByteClassifier =
+    std::conditional_t<kIsa != kBase, BytesAvx2, BytesSse2>;
 #else
-template <bool kStrict, bool kWide>
+template <bool kStrict, int kIsa>
 using UnitClassifier = UnitsSse2<kStrict>;
-template <bool kWide>
+template <int kIsa>
 using ByteClassifier = BytesSse2;
 #endif
 
@@ -680,13 +697,35 @@ inline bool put_direct(S& sink, const Src* src, std::size_t n,
   }
 }
 
-template <bool kStrict, bool kWide, typename S>
+// The copies of direct characters and the runs, by instruction set.
+template <int kIsa>
+inline void narrow(u8* dst, const u16* src, std::size_t n) noexcept {
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kIsa == kAvx512) {
+    utf7::narrow_avx512(dst, src, n);
+    return;
+  }
+#endif
+  narrow_units(dst, src, n);
+}
+template <int kIsa>
+inline void widen(u16* dst, const u8* src, std::size_t n) noexcept {
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kIsa == kAvx512) {
+    utf7::widen_avx512(dst, src, n);
+    return;
+  }
+#endif
+  widen_bytes(dst, src, n);
+}
+
+template <bool kStrict, int kIsa, typename S>
 i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
-  WindowScanner<UnitClassifier<kStrict, kWide>, u16> scan(p);
+  WindowScanner<UnitClassifier<kStrict, kIsa>, u16> scan(p);
   for (;;) {
     const u16* q = scan.template find<NotDirect>(p);
     if (q != p && !put_direct(sink, p, static_cast<std::size_t>(q - p),
-                              narrow_units)) {
+                              narrow<kIsa>)) {
       return sink.finish();
     }
     if (*q == 0) return sink.finish();
@@ -697,30 +736,30 @@ i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
     }
     // A run of units that are not direct; a '+' inside is encoded with it.
     p = scan.template find<DirectOrEnd>(q + 1);
-    if (!put_encoded<kWide>(sink, q, static_cast<std::size_t>(p - q))) {
+    if (!put_encoded<kIsa>(sink, q, static_cast<std::size_t>(p - q))) {
       return S::fail();
     }
   }
 }
 
-template <bool kWide, typename S>
+template <int kIsa, typename S>
 i32 utf7_to_unicode_windows(S& sink, const u8* p) noexcept {
-  WindowScanner<ByteClassifier<kWide>, u8> scan(p);
+  WindowScanner<ByteClassifier<kIsa>, u8> scan(p);
   for (;;) {
     const u8* q = scan.template find<NotDirect>(p);
     if (q != p && !put_direct(sink, p, static_cast<std::size_t>(q - p),
-                              widen_bytes)) {
+                              widen<kIsa>)) {
       return sink.finish_strict();
     }
     if (*q == 0) return sink.finish_strict();
     if (*q != '+') return S::fail();
     if (q[1] == '-') {
-      if (!put_decoded<kWide>(sink, q, true, 0)) return S::fail();
+      if (!put_decoded<kIsa>(sink, q, true, 0)) return S::fail();
       p = q + 2;
       continue;
     }
     const u8* r = scan.template find<NotDigit>(q + 1);
-    if (!put_decoded<kWide>(sink, q, false,
+    if (!put_decoded<kIsa>(sink, q, false,
                             static_cast<std::size_t>(r - (q + 1)))) {
       return S::fail();
     }
@@ -761,14 +800,16 @@ i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
   const bool encode_optional = (strict & 0xFF) != 0;
 #if defined(ZENKODE_SSE2)
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) == 0) {
-    const bool wide = cpu::has_avx2();
+    const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
     return with_sink(out, size, [&](auto& sink) {
       if (encode_optional) {
-        return wide ? utf16_to_utf7_windows<true, true>(sink, in)
-                    : utf16_to_utf7_windows<true, false>(sink, in);
+        return isa == kAvx512 ? utf16_to_utf7_windows<true, kAvx512>(sink, in)
+               : isa == kAvx2 ? utf16_to_utf7_windows<true, kAvx2>(sink, in)
+                              : utf16_to_utf7_windows<true, kBase>(sink, in);
       }
-      return wide ? utf16_to_utf7_windows<false, true>(sink, in)
-                  : utf16_to_utf7_windows<false, false>(sink, in);
+      return isa == kAvx512 ? utf16_to_utf7_windows<false, kAvx512>(sink, in)
+             : isa == kAvx2 ? utf16_to_utf7_windows<false, kAvx2>(sink, in)
+                            : utf16_to_utf7_windows<false, kBase>(sink, in);
     });
   }
 #endif
@@ -795,10 +836,11 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
 
 i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
 #if defined(ZENKODE_SSE2)
-  const bool wide = cpu::has_avx2();
+  const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
   return with_sink(out, size, [&](auto& sink) {
-    return wide ? utf7_to_unicode_windows<true>(sink, in)
-                : utf7_to_unicode_windows<false>(sink, in);
+    return isa == kAvx512 ? utf7_to_unicode_windows<kAvx512>(sink, in)
+           : isa == kAvx2 ? utf7_to_unicode_windows<kAvx2>(sink, in)
+                          : utf7_to_unicode_windows<kBase>(sink, in);
   });
 #else
   return with_sink(out, size,

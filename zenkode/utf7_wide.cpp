@@ -71,6 +71,37 @@ constexpr Bytes16 make_decode_shuffle() noexcept {
 }
 constexpr Bytes16 kDecodeShuffle = make_decode_shuffle();
 
+// The same for 24 bytes across a whole 32-byte register (8 groups).
+struct Bytes32 {
+  u8 b[32];
+};
+constexpr Bytes32 make_encode_permute() noexcept {
+  Bytes32 t{};
+  const unsigned pick[4] = {1, 0, 2, 1};
+  for (unsigned g = 0; g < 8; ++g) {
+    for (unsigned k = 0; k < 4; ++k) {
+      t.b[4 * g + k] = static_cast<u8>((3 * g + pick[k]) ^ 1);
+    }
+  }
+  return t;
+}
+constexpr Bytes32 kEncodePermute = make_encode_permute();
+
+// The units of a 32-byte register of decoded lanes (6 units at bytes 0-11
+// of each 16-byte lane) moved together: 12 units at bytes 0-23.
+constexpr Bytes32 make_decode_gather() noexcept {
+  Bytes32 t{};
+  for (unsigned j = 0; j < 32; ++j) {
+    t.b[j] = static_cast<u8>(j < 12 ? j : j < 24 ? j + 4 : 0);
+  }
+  return t;
+}
+constexpr Bytes32 kDecodeGather = make_decode_gather();
+
+ZENKODE_TARGET_AVX2 inline __m256i load32(const Bytes32& t) noexcept {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.b));
+}
+
 ZENKODE_TARGET_AVX2 inline __m256i broadcast(const Bytes16& t) noexcept {
   return _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.b)));
@@ -272,6 +303,115 @@ ZENKODE_TARGET_AVX2 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
   }
   return i;
 }
+
+// GCC's headers start some AVX-512 results from an undefined register and
+// then warn about it where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+namespace {
+
+// 12 units (24 bytes, in the low bytes of v) to 32 digits.
+ZENKODE_TARGET_AVX512 inline __m256i digits_of_avx512(__m256i v, __m256i permute,
+                                                      __m256i alphabet_low,
+                                                      __m256i alphabet_high) noexcept {
+  const __m256i in = _mm256_permutexvar_epi8(permute, v);
+  const __m256i t0 = _mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00));
+  const __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
+  const __m256i t2 = _mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0));
+  const __m256i t3 = _mm256_mullo_epi16(t2, _mm256_set1_epi32(0x01000010));
+  return _mm256_permutex2var_epi8(alphabet_low, _mm256_or_si256(t1, t3),
+                                  alphabet_high);
+}
+
+// The mask of the first k (0-32) positions.
+inline std::uint32_t first_bits(std::size_t k) noexcept {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
+                                             std::size_t n) noexcept {
+  const __m256i permute = load32(kEncodePermute);
+  const __m256i alphabet_low =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables::utf7_alphabet_table));
+  const __m256i alphabet_high =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables::utf7_alphabet_table + 32));
+  *dst++ = '+';
+  for (; n > 12; n -= 12, units += 12, dst += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        digits_of_avx512(_mm256_maskz_loadu_epi16(0x0FFF, units),
+                                         permute, alphabet_low, alphabet_high));
+  }
+  const std::size_t digits = (16 * n + 5) / 6;
+  _mm256_mask_storeu_epi8(
+      dst, first_bits(digits),
+      digits_of_avx512(_mm256_maskz_loadu_epi16(static_cast<__mmask16>(first_bits(n)), units),
+                       permute, alphabet_low, alphabet_high));
+  dst[digits] = '-';
+  dst[digits + 1] = 0;
+}
+
+ZENKODE_TARGET_AVX512 void narrow_avx512(u8* dst, const u16* src,
+                                         std::size_t n) noexcept {
+  for (; n > 16; n -= 16, src += 16, dst += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm256_cvtepi16_epi8(_mm256_loadu_si256(
+                         reinterpret_cast<const __m256i*>(src))));
+  }
+  const auto mask = static_cast<__mmask16>(first_bits(n));
+  _mm256_mask_cvtepi16_storeu_epi8(dst, mask, _mm256_maskz_loadu_epi16(mask, src));
+}
+
+ZENKODE_TARGET_AVX512 void widen_avx512(u16* dst, const u8* src,
+                                        std::size_t n) noexcept {
+  for (; n > 16; n -= 16, src += 16, dst += 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(src))));
+  }
+  const auto mask = static_cast<__mmask16>(first_bits(n));
+  _mm256_mask_storeu_epi16(dst, mask,
+                           _mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(mask, src)));
+}
+
+ZENKODE_TARGET_AVX512 void decode_run_avx512(u16* dst, const u8* digits,
+                                             std::size_t d,
+                                             std::size_t units) noexcept {
+  const __m256i gather = load32(kDecodeGather);
+  for (; d > 32; d -= 32, digits += 32, dst += 12, units -= 12) {
+    _mm256_mask_storeu_epi16(
+        dst, 0x0FFF,
+        _mm256_permutexvar_epi8(gather, units_of(_mm256_loadu_si256(
+                                            reinterpret_cast<const __m256i*>(digits)))));
+  }
+  // The digits missing from the last group of four count as zero bits:
+  // their values are cleared after the translation.
+  const std::uint32_t present = first_bits(d);
+  const __m256i x = _mm256_maskz_loadu_epi8(present, digits);
+  const __m256i high =
+      _mm256_and_si256(_mm256_srli_epi32(x, 4), _mm256_set1_epi8(0x0F));
+  const __m256i slash = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('/'));
+  const __m256i offsets = _mm256_setr_epi8(
+      0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a',
+      26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i v = _mm256_maskz_add_epi8(
+      present, x, _mm256_shuffle_epi8(offsets, _mm256_add_epi8(high, slash)));
+  const __m256i v12 = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
+  const __m256i v24 = _mm256_madd_epi16(v12, _mm256_set1_epi32(0x00011000));
+  const __m256i u = _mm256_permutexvar_epi8(
+      gather, _mm256_shuffle_epi8(v24, broadcast(kDecodeShuffle)));
+  _mm256_mask_storeu_epi16(dst, static_cast<__mmask16>(first_bits(units)), u);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace zenkode::utf7
 

@@ -48,6 +48,22 @@ std::size_t encode_units_avx2(u8* dst, const u16* units,
 // only where the run's digits spell another unit after the ones decoded.
 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
                                std::size_t d) noexcept;
+
+// AVX-512 (BW, VL, VBMI): masked loads and stores make the end of a run
+// cost no branch. Writes the whole encoded run of n units at dst: '+',
+// the digits, '-' and a 0 byte.
+void encode_run_avx512(u8* dst, const u16* units, std::size_t n) noexcept;
+
+// n >= 1 units, all below 0x80, to n bytes; stores exactly dst[0..n).
+void narrow_avx512(u8* dst, const u16* src, std::size_t n) noexcept;
+
+// n >= 1 bytes to n units; stores exactly dst[0..n).
+void widen_avx512(u16* dst, const u8* src, std::size_t n) noexcept;
+
+// Decodes d base64 digits into units (d - d / 4) / 2 of them (see
+// utf7.cpp); stores exactly dst[0..units).
+void decode_run_avx512(u16* dst, const u8* digits, std::size_t d,
+                       std::size_t units) noexcept;
 #endif
 
 }  // namespace zenkode::utf7
