@@ -504,6 +504,7 @@ inline unsigned zero_units(__m128i v) noexcept {
 // The classifications of a window (utf7::Window), with SSE2 or AVX2.
 template <bool kStrict>
 struct UnitsSse2 {
+  static constexpr std::uintptr_t kAlign = 32;
   ZENKODE_NO_ASAN static utf7::Window window(const u16* base,
                                              unsigned first) noexcept {
     const std::uint64_t live = ~std::uint64_t{0} << first;
@@ -534,6 +535,7 @@ struct UnitsSse2 {
 };
 
 struct BytesSse2 {
+  static constexpr std::uintptr_t kAlign = 32;
   ZENKODE_NO_ASAN static utf7::Window window(const u8* base,
                                              unsigned first) noexcept {
     const std::uint64_t live = ~std::uint64_t{0} << first;
@@ -557,21 +559,38 @@ struct BytesSse2 {
 #if defined(ZENKODE_UTF7_WIDE)
 template <bool kStrict>
 struct UnitsAvx2 {
+  static constexpr std::uintptr_t kAlign = 32;
   static utf7::Window window(const u16* base, unsigned first) noexcept {
     return utf7::classify_units_avx2(base, first, kStrict);
   }
 };
 struct BytesAvx2 {
+  static constexpr std::uintptr_t kAlign = 32;
   static utf7::Window window(const u8* base, unsigned first) noexcept {
     return utf7::classify_bytes_avx2(base, first);
   }
 };
+template <bool kStrict>
+struct UnitsAvx512 {
+  static constexpr std::uintptr_t kAlign = 64;
+  static utf7::Window window(const u16* base, unsigned first) noexcept {
+    return utf7::classify_units_avx512(base, first, kStrict);
+  }
+};
+struct BytesAvx512 {
+  static constexpr std::uintptr_t kAlign = 64;
+  static utf7::Window window(const u8* base, unsigned first) noexcept {
+    return utf7::classify_bytes_avx512(base, first);
+  }
+};
 template <bool kStrict, int kIsa>
-using UnitClassifier = std::conditional_t<kIsa != kBase, UnitsAvx2<kStrict>,
-                                          UnitsSse2<kStrict>>;
+using UnitClassifier = std::conditional_t<
+    kIsa == kAvx512, UnitsAvx512<kStrict>,
+    std::conditional_t<kIsa == kAvx2, UnitsAvx2<kStrict>, UnitsSse2<kStrict>>>;
 template <int kIsa>
-using ByteClassifier =
-    std::conditional_t<kIsa != kBase, BytesAvx2, BytesSse2>;
+using ByteClassifier = std::conditional_t<
+    kIsa == kAvx512, BytesAvx512,
+    std::conditional_t<kIsa == kAvx2, BytesAvx2, BytesSse2>>;
 #else
 template <bool kStrict, int kIsa>
 using UnitClassifier = UnitsSse2<kStrict>;
@@ -600,15 +619,15 @@ struct NotDigit {  // ends a base64 run of the decoder
   static std::uint64_t mask(const utf7::Window& w) noexcept { return ~w.digit; }
 };
 
-// Walks a text window by window; the windows start at 32-byte boundaries,
-// so every block read lies in the aligned block of 32 bytes that holds
-// a unit at or before the terminator.
+// Walks a text window by window; the windows start at 32-byte (64-byte
+// with AVX-512) boundaries, so every block read lies in an aligned block
+// of that size that holds a unit at or before the terminator.
 template <typename Classify, typename T>
 class WindowScanner {
  public:
   explicit WindowScanner(const T* p) noexcept
       : base_(reinterpret_cast<const T*>(reinterpret_cast<std::uintptr_t>(p) &
-                                         ~std::uintptr_t{31})),
+                                         ~(Classify::kAlign - 1))),
         window_(Classify::window(base_, static_cast<unsigned>(p - base_))) {}
 
   // The first position at or after p (not past the window after the

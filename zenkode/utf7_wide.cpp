@@ -98,6 +98,26 @@ constexpr Bytes32 make_decode_gather() noexcept {
 }
 constexpr Bytes32 kDecodeGather = make_decode_gather();
 
+// The classes of the bytes 0x00-0x7F as bits: direct in normal mode, direct
+// in strict mode, base64 digit.
+constexpr u8 kDirectBit = 1;
+constexpr u8 kStrictBit = 2;
+constexpr u8 kDigitBit = 4;
+struct Bytes128 {
+  u8 b[128];
+};
+constexpr Bytes128 make_class_bits() noexcept {
+  Bytes128 t{};
+  for (unsigned byte = 1; byte < 0x80; ++byte) {
+    const unsigned c = class_of(byte);
+    t.b[byte] = static_cast<u8>((c == 1 || c == 2 ? kDirectBit : 0) |
+                                (c == 1 ? kStrictBit : 0) |
+                                (tables::base64_value_table[byte] != 0xFF ? kDigitBit : 0));
+  }
+  return t;
+}
+constexpr Bytes128 kClassBits = make_class_bits();
+
 ZENKODE_TARGET_AVX2 inline __m256i load32(const Bytes32& t) noexcept {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.b));
 }
@@ -333,6 +353,53 @@ inline std::uint32_t first_bits(std::size_t k) noexcept {
 }
 
 }  // namespace
+
+// The class bits of 64 bytes; bytes 0x80 and above have none.
+ZENKODE_TARGET_AVX512 inline __m512i class_bits(__m512i x) noexcept {
+  const __m512i low = _mm512_loadu_si512(kClassBits.b);
+  const __m512i high = _mm512_loadu_si512(kClassBits.b + 64);
+  return _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(x), low, x, high);
+}
+
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Window
+classify_units_avx512(const u16* base, unsigned first, bool strict) noexcept {
+  const std::uint64_t live = live_from(first);
+  const __m512i a = _mm512_load_si512(base);
+  std::uint64_t zero = _mm512_cmpeq_epi16_mask(a, _mm512_setzero_si512()) & live;
+  unsigned loaded = 32;
+  __m512i b = _mm512_setzero_si512();
+  if (zero == 0) {
+    b = _mm512_load_si512(base + 32);
+    zero = static_cast<std::uint64_t>(_mm512_cmpeq_epi16_mask(b, _mm512_setzero_si512()))
+               << 32 &
+           live;
+    loaded = 64;
+  }
+  // Units of 0x8000 and above become 0, of 0x100 and above 0xFF: none is
+  // direct. The packing interleaves the 16-byte lanes of a and b.
+  const __m512i x = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                             _mm512_packus_epi16(a, b));
+  const std::uint64_t direct = _mm512_test_epi8_mask(
+      class_bits(x), _mm512_set1_epi8(static_cast<char>(strict ? kStrictBit : kDirectBit)));
+  if (zero != 0) {
+    const std::uint64_t end = zero | from(loaded);
+    return {direct & ~end, 0, end};
+  }
+  return {direct, 0, 0};
+}
+
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Window
+classify_bytes_avx512(const u8* base, unsigned first) noexcept {
+  const __m512i x = _mm512_load_si512(base);
+  const __m512i bits = class_bits(x);
+  const std::uint64_t direct =
+      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDirectBit)));
+  const std::uint64_t digit =
+      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDigitBit)));
+  const std::uint64_t end =
+      _mm512_cmpeq_epi8_mask(x, _mm512_setzero_si512()) & live_from(first);
+  return {direct & ~end, digit & ~end, end};
+}
 
 ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
                                              std::size_t n) noexcept {

@@ -49,6 +49,13 @@ std::size_t encode_units_avx2(u8* dst, const u16* units,
 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
                                std::size_t d) noexcept;
 
+// The classifications with AVX-512, of a window from a 64-byte aligned
+// base; `end` then marks every position past the aligned 64-byte block
+// that holds the terminator.
+Window classify_units_avx512(const u16* base, unsigned first,
+                             bool strict) noexcept;
+Window classify_bytes_avx512(const u8* base, unsigned first) noexcept;
+
 // AVX-512 (BW, VL, VBMI): masked loads and stores make the end of a run
 // cost no branch. Writes the whole encoded run of n units at dst: '+',
 // the digits, '-' and a 0 byte.
