@@ -71,32 +71,32 @@ constexpr Bytes16 make_decode_shuffle() noexcept {
 }
 constexpr Bytes16 kDecodeShuffle = make_decode_shuffle();
 
-// The same for 24 bytes across a whole 32-byte register (8 groups).
-struct Bytes32 {
-  u8 b[32];
+// The same for 48 bytes across a whole 64-byte register (16 groups).
+struct Bytes64 {
+  u8 b[64];
 };
-constexpr Bytes32 make_encode_permute() noexcept {
-  Bytes32 t{};
+constexpr Bytes64 make_encode_permute() noexcept {
+  Bytes64 t{};
   const unsigned pick[4] = {1, 0, 2, 1};
-  for (unsigned g = 0; g < 8; ++g) {
+  for (unsigned g = 0; g < 16; ++g) {
     for (unsigned k = 0; k < 4; ++k) {
       t.b[4 * g + k] = static_cast<u8>((3 * g + pick[k]) ^ 1);
     }
   }
   return t;
 }
-constexpr Bytes32 kEncodePermute = make_encode_permute();
+constexpr Bytes64 kEncodePermute = make_encode_permute();
 
-// The units of a 32-byte register of decoded lanes (6 units at bytes 0-11
-// of each 16-byte lane) moved together: 12 units at bytes 0-23.
-constexpr Bytes32 make_decode_gather() noexcept {
-  Bytes32 t{};
-  for (unsigned j = 0; j < 32; ++j) {
-    t.b[j] = static_cast<u8>(j < 12 ? j : j < 24 ? j + 4 : 0);
+// The units of a 64-byte register of decoded lanes (6 units at bytes 0-11
+// of each 16-byte lane) moved together: 24 units at bytes 0-47.
+constexpr Bytes64 make_decode_gather() noexcept {
+  Bytes64 t{};
+  for (unsigned j = 0; j < 64; ++j) {
+    t.b[j] = static_cast<u8>(j < 48 ? j / 12 * 16 + j % 12 : 0);
   }
   return t;
 }
-constexpr Bytes32 kDecodeGather = make_decode_gather();
+constexpr Bytes64 kDecodeGather = make_decode_gather();
 
 // The classes of the bytes 0x00-0x7F as bits: direct in normal mode, direct
 // in strict mode, base64 digit.
@@ -117,10 +117,6 @@ constexpr Bytes128 make_class_bits() noexcept {
   return t;
 }
 constexpr Bytes128 kClassBits = make_class_bits();
-
-ZENKODE_TARGET_AVX2 inline __m256i load32(const Bytes32& t) noexcept {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.b));
-}
 
 ZENKODE_TARGET_AVX2 inline __m256i broadcast(const Bytes16& t) noexcept {
   return _mm256_broadcastsi128_si256(
@@ -334,22 +330,41 @@ ZENKODE_TARGET_AVX2 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
 
 namespace {
 
-// 12 units (24 bytes, in the low bytes of v) to 32 digits.
-ZENKODE_TARGET_AVX512 inline __m256i digits_of_avx512(__m256i v, __m256i permute,
-                                                      __m256i alphabet_low,
-                                                      __m256i alphabet_high) noexcept {
-  const __m256i in = _mm256_permutexvar_epi8(permute, v);
-  const __m256i t0 = _mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00));
-  const __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
-  const __m256i t2 = _mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0));
-  const __m256i t3 = _mm256_mullo_epi16(t2, _mm256_set1_epi32(0x01000010));
-  return _mm256_permutex2var_epi8(alphabet_low, _mm256_or_si256(t1, t3),
-                                  alphabet_high);
+// 24 units (48 bytes, in the low bytes of v) to 64 digits.
+ZENKODE_TARGET_AVX512 inline __m512i digits_of_avx512(__m512i v, __m512i permute,
+                                                      __m512i alphabet) noexcept {
+  const __m512i in = _mm512_permutexvar_epi8(permute, v);
+  const __m512i t0 = _mm512_and_si512(in, _mm512_set1_epi32(0x0FC0FC00));
+  const __m512i t1 = _mm512_mulhi_epu16(t0, _mm512_set1_epi32(0x04000040));
+  const __m512i t2 = _mm512_and_si512(in, _mm512_set1_epi32(0x003F03F0));
+  const __m512i t3 = _mm512_mullo_epi16(t2, _mm512_set1_epi32(0x01000010));
+  return _mm512_permutexvar_epi8(_mm512_or_si512(t1, t3), alphabet);
 }
 
-// The mask of the first k (0-32) positions.
-inline std::uint32_t first_bits(std::size_t k) noexcept {
-  return static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
+// 64 digits (those not present cleared to value 0) to 24 units at bytes
+// 0-47.
+ZENKODE_TARGET_AVX512 inline __m512i units_of_avx512(__m512i x,
+                                                     __mmask64 present) noexcept {
+  const __m512i high =
+      _mm512_and_si512(_mm512_srli_epi32(x, 4), _mm512_set1_epi8(0x0F));
+  const __m512i slash = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('/')));
+  // By high nibble ('/' moved to 1): the value less the byte.
+  const __m512i offsets = _mm512_broadcast_i32x4(_mm_setr_epi8(
+      0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 0,
+      0, 0, 0, 0, 0));
+  const __m512i v = _mm512_maskz_add_epi8(
+      present, x, _mm512_shuffle_epi8(offsets, _mm512_add_epi8(high, slash)));
+  const __m512i v12 = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x01400140));
+  const __m512i v24 = _mm512_madd_epi16(v12, _mm512_set1_epi32(0x00011000));
+  const __m512i lanes = _mm512_shuffle_epi8(
+      v24, _mm512_broadcast_i32x4(_mm_loadu_si128(
+               reinterpret_cast<const __m128i*>(kDecodeShuffle.b))));
+  return _mm512_permutexvar_epi8(_mm512_loadu_si512(kDecodeGather.b), lanes);
+}
+
+// The mask of the first k (0-64) positions.
+inline std::uint64_t first_bits(std::size_t k) noexcept {
+  return k < 64 ? (std::uint64_t{1} << k) - 1 : ~std::uint64_t{0};
 }
 
 }  // namespace
@@ -403,77 +418,55 @@ classify_bytes_avx512(const u8* base, unsigned first) noexcept {
 
 ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
                                              std::size_t n) noexcept {
-  const __m256i permute = load32(kEncodePermute);
-  const __m256i alphabet_low =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables::utf7_alphabet_table));
-  const __m256i alphabet_high =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables::utf7_alphabet_table + 32));
+  const __m512i permute = _mm512_loadu_si512(kEncodePermute.b);
+  const __m512i alphabet = _mm512_loadu_si512(tables::utf7_alphabet_table);
   *dst++ = '+';
-  for (; n > 12; n -= 12, units += 12, dst += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                        digits_of_avx512(_mm256_maskz_loadu_epi16(0x0FFF, units),
-                                         permute, alphabet_low, alphabet_high));
+  for (; n > 24; n -= 24, units += 24, dst += 64) {
+    _mm512_storeu_si512(dst, digits_of_avx512(_mm512_maskz_loadu_epi16(0xFFFFFF, units),
+                                              permute, alphabet));
   }
   const std::size_t digits = (16 * n + 5) / 6;
-  _mm256_mask_storeu_epi8(
+  _mm512_mask_storeu_epi8(
       dst, first_bits(digits),
-      digits_of_avx512(_mm256_maskz_loadu_epi16(static_cast<__mmask16>(first_bits(n)), units),
-                       permute, alphabet_low, alphabet_high));
+      digits_of_avx512(_mm512_maskz_loadu_epi16(static_cast<__mmask32>(first_bits(n)), units),
+                       permute, alphabet));
   dst[digits] = '-';
   dst[digits + 1] = 0;
 }
 
 ZENKODE_TARGET_AVX512 void narrow_avx512(u8* dst, const u16* src,
                                          std::size_t n) noexcept {
-  for (; n > 16; n -= 16, src += 16, dst += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                     _mm256_cvtepi16_epi8(_mm256_loadu_si256(
-                         reinterpret_cast<const __m256i*>(src))));
+  for (; n > 32; n -= 32, src += 32, dst += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm512_cvtepi16_epi8(_mm512_loadu_si512(src)));
   }
-  const auto mask = static_cast<__mmask16>(first_bits(n));
-  _mm256_mask_cvtepi16_storeu_epi8(dst, mask, _mm256_maskz_loadu_epi16(mask, src));
+  const auto mask = static_cast<__mmask32>(first_bits(n));
+  _mm512_mask_cvtepi16_storeu_epi8(dst, mask, _mm512_maskz_loadu_epi16(mask, src));
 }
 
 ZENKODE_TARGET_AVX512 void widen_avx512(u16* dst, const u8* src,
                                         std::size_t n) noexcept {
-  for (; n > 16; n -= 16, src += 16, dst += 16) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                        _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                            reinterpret_cast<const __m128i*>(src))));
+  for (; n > 32; n -= 32, src += 32, dst += 32) {
+    _mm512_storeu_si512(dst, _mm512_cvtepu8_epi16(_mm256_loadu_si256(
+                                 reinterpret_cast<const __m256i*>(src))));
   }
-  const auto mask = static_cast<__mmask16>(first_bits(n));
-  _mm256_mask_storeu_epi16(dst, mask,
-                           _mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(mask, src)));
+  const auto mask = static_cast<__mmask32>(first_bits(n));
+  _mm512_mask_storeu_epi16(dst, mask,
+                           _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, src)));
 }
 
 ZENKODE_TARGET_AVX512 void decode_run_avx512(u16* dst, const u8* digits,
                                              std::size_t d,
                                              std::size_t units) noexcept {
-  const __m256i gather = load32(kDecodeGather);
-  for (; d > 32; d -= 32, digits += 32, dst += 12, units -= 12) {
-    _mm256_mask_storeu_epi16(
-        dst, 0x0FFF,
-        _mm256_permutexvar_epi8(gather, units_of(_mm256_loadu_si256(
-                                            reinterpret_cast<const __m256i*>(digits)))));
+  for (; d > 64; d -= 64, digits += 64, dst += 24, units -= 24) {
+    _mm512_mask_storeu_epi16(dst, 0xFFFFFF,
+                             units_of_avx512(_mm512_loadu_si512(digits), ~__mmask64{0}));
   }
-  // The digits missing from the last group of four count as zero bits:
-  // their values are cleared after the translation.
-  const std::uint32_t present = first_bits(d);
-  const __m256i x = _mm256_maskz_loadu_epi8(present, digits);
-  const __m256i high =
-      _mm256_and_si256(_mm256_srli_epi32(x, 4), _mm256_set1_epi8(0x0F));
-  const __m256i slash = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('/'));
-  const __m256i offsets = _mm256_setr_epi8(
-      0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a',
-      26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i v = _mm256_maskz_add_epi8(
-      present, x, _mm256_shuffle_epi8(offsets, _mm256_add_epi8(high, slash)));
-  const __m256i v12 = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
-  const __m256i v24 = _mm256_madd_epi16(v12, _mm256_set1_epi32(0x00011000));
-  const __m256i u = _mm256_permutexvar_epi8(
-      gather, _mm256_shuffle_epi8(v24, broadcast(kDecodeShuffle)));
-  _mm256_mask_storeu_epi16(dst, static_cast<__mmask16>(first_bits(units)), u);
+  // The digits missing from the last group of four count as zero bits.
+  const __mmask64 present = first_bits(d);
+  _mm512_mask_storeu_epi16(
+      dst, static_cast<__mmask32>(first_bits(units)),
+      units_of_avx512(_mm512_maskz_loadu_epi8(present, digits), present));
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
