@@ -71,6 +71,7 @@ std::vector<u16> make_text(std::size_t before, const std::vector<u16>& run,
 const std::vector<std::vector<u16>> kRuns = {
     {0x65E5, 0x672C, 0x8A9E, 0xFFFF, 0x0001, 0x8000},
     {0x3042, '+', '+', 0x3044, '~', '+'},
+    {'+', '+', 0x65E5, '+', '+', '+', '+', 'x', '+'},
     {'!', '"', '#', '\\', '}', '`', '|', '<'},
     {0x00E9, 0x00FF, 0x0100, 0x7FFF, 0xD83D, 0xDE00, 0x007F},
 };

@@ -509,6 +509,7 @@ struct UnitsSse2 {
                                              unsigned first) noexcept {
     const std::uint64_t live = ~std::uint64_t{0} << first;
     std::uint64_t direct = 0;
+    std::uint64_t plus = 0;
     for (unsigned c = 0; c < 64; c += 16) {
       const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
       std::uint64_t zero = static_cast<std::uint64_t>(zero_units(a)) << c & live;
@@ -525,12 +526,13 @@ struct UnitsSse2 {
       direct |= static_cast<std::uint64_t>(kStrict ? strictly_direct_bytes(x)
                                                    : direct_bytes(x))
                 << c;
+      plus |= static_cast<std::uint64_t>(scan::bytes_equal(x, '+')) << c;
       if (zero != 0) {
         const std::uint64_t end = zero | from_position(c + loaded);
-        return {direct & ~end, 0, end};
+        return {direct & ~end, 0, plus & ~end, end};
       }
     }
-    return {direct, 0, 0};
+    return {direct, 0, plus, 0};
   }
 };
 
@@ -549,10 +551,10 @@ struct BytesSse2 {
       digit |= static_cast<std::uint64_t>(~non_base64_bytes(x) & 0xFFFFu) << c;
       if (zero != 0) {
         const std::uint64_t end = zero | from_position(c + 16);
-        return {direct & ~end, digit & ~end, end};
+        return {direct & ~end, digit & ~end, 0, end};
       }
     }
-    return {direct, digit, 0};
+    return {direct, digit, 0, 0};
   }
 };
 
@@ -761,6 +763,74 @@ i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
   }
 }
 
+inline unsigned popcount64(std::uint64_t m) noexcept {
+  m = m - ((m >> 1) & 0x5555555555555555u);
+  m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+  m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((m * 0x0101010101010101u) >> 56);
+}
+
+// The measuring pass of the encoder, counted from the windows' masks
+// without walking the text piece by piece: every direct unit is one byte,
+// a '+' outside a run two, and a run of n units encoded_length(n). A '+'
+// belongs to a run when a chain of '+' follows a unit that must be
+// encoded (or a run from the window before): the carry of an addition
+// marks such chains. Only the runs' lengths need a step per run.
+template <typename Classify>
+i32 measure_utf16_to_utf7(const u16* p) noexcept {
+  const u16* base = reinterpret_cast<const u16*>(
+      reinterpret_cast<std::uintptr_t>(p) & ~(Classify::kAlign - 1));
+  auto first = static_cast<unsigned>(p - base);
+  std::uint64_t count = 0;
+  bool in_run = false;           // the unit before the window is in a run
+  std::uint64_t run_length = 0;  // of that run so far
+  for (;; base += 64, first = 0) {
+    const utf7::Window w = Classify::window(base, first);
+    const std::uint64_t end = w.end;
+    const std::uint64_t before_end = end != 0 ? (end & (0 - end)) - 1 : ~std::uint64_t{0};
+    const std::uint64_t in = (~std::uint64_t{0} << first) & before_end;
+    const std::uint64_t direct = w.direct & in;
+    const std::uint64_t plus = w.plus & in;
+    const std::uint64_t encoded = in & ~direct & ~plus;
+    const std::uint64_t carry = in_run ? std::uint64_t{1} << first : 0;
+    const std::uint64_t seeds = plus & ((encoded << 1) | carry);
+    const std::uint64_t run = encoded | (((plus + seeds) ^ plus) & plus);
+    count += popcount64(direct) + 2 * popcount64(plus & ~run);
+    std::uint64_t starts = run & ~((run << 1) | carry);
+    std::uint64_t ends = run & ~(run >> 1);
+    if (end == 0) ends &= ~(std::uint64_t{1} << 63);  // goes on
+    if (in_run) {
+      if ((run & carry) == 0) {
+        count += encoded_length(run_length);
+      } else if (ends == 0) {
+        run_length += 64 - first;  // the whole window
+        continue;
+      } else {
+        count += encoded_length(run_length + lowest_bit(ends) - first + 1);
+        ends &= ends - 1;
+      }
+      in_run = false;
+    }
+    for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+      count += encoded_length(lowest_bit(ends) - lowest_bit(starts) + 1);
+    }
+    if (starts != 0) {
+      in_run = true;
+      run_length = 64 - lowest_bit(starts);
+    }
+    if (end != 0) return static_cast<i32>(count);
+  }
+}
+
+template <bool kStrict, int kIsa>
+i32 utf16_to_utf7_at(u8* out, const u16* in, u32 size) noexcept {
+  if (out == nullptr) {
+    return measure_utf16_to_utf7<UnitClassifier<kStrict, kIsa>>(in);
+  }
+  WriteSink<u8> sink(out, size);
+  return utf16_to_utf7_windows<kStrict, kIsa>(sink, in);
+}
+
 template <int kIsa, typename S>
 i32 utf7_to_unicode_windows(S& sink, const u8* p) noexcept {
   WindowScanner<ByteClassifier<kIsa>, u8> scan(p);
@@ -820,16 +890,14 @@ i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
 #if defined(ZENKODE_SSE2)
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) == 0) {
     const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
-    return with_sink(out, size, [&](auto& sink) {
-      if (encode_optional) {
-        return isa == kAvx512 ? utf16_to_utf7_windows<true, kAvx512>(sink, in)
-               : isa == kAvx2 ? utf16_to_utf7_windows<true, kAvx2>(sink, in)
-                              : utf16_to_utf7_windows<true, kBase>(sink, in);
-      }
-      return isa == kAvx512 ? utf16_to_utf7_windows<false, kAvx512>(sink, in)
-             : isa == kAvx2 ? utf16_to_utf7_windows<false, kAvx2>(sink, in)
-                            : utf16_to_utf7_windows<false, kBase>(sink, in);
-    });
+    if (encode_optional) {
+      return isa == kAvx512 ? utf16_to_utf7_at<true, kAvx512>(out, in, size)
+             : isa == kAvx2 ? utf16_to_utf7_at<true, kAvx2>(out, in, size)
+                            : utf16_to_utf7_at<true, kBase>(out, in, size);
+    }
+    return isa == kAvx512 ? utf16_to_utf7_at<false, kAvx512>(out, in, size)
+           : isa == kAvx2 ? utf16_to_utf7_at<false, kAvx2>(out, in, size)
+                          : utf16_to_utf7_at<false, kBase>(out, in, size);
   }
 #endif
   return with_sink(out, size, [&](auto& sink) {

@@ -103,6 +103,7 @@ constexpr Bytes64 kDecodeGather = make_decode_gather();
 constexpr u8 kDirectBit = 1;
 constexpr u8 kStrictBit = 2;
 constexpr u8 kDigitBit = 4;
+constexpr u8 kPlusBit = 8;
 struct Bytes128 {
   u8 b[128];
 };
@@ -112,7 +113,8 @@ constexpr Bytes128 make_class_bits() noexcept {
     const unsigned c = class_of(byte);
     t.b[byte] = static_cast<u8>((c == 1 || c == 2 ? kDirectBit : 0) |
                                 (c == 1 ? kStrictBit : 0) |
-                                (tables::base64_value_table[byte] != 0xFF ? kDigitBit : 0));
+                                (tables::base64_value_table[byte] != 0xFF ? kDigitBit : 0) |
+                                (byte == '+' ? kPlusBit : 0));
   }
   return t;
 }
@@ -199,6 +201,7 @@ classify_units_avx2(const u16* base, unsigned first, bool strict) noexcept {
   const __m256i high_bits = broadcast(kHighBits);
   const std::uint64_t live = live_from(first);
   std::uint64_t direct = 0;
+  std::uint64_t plus = 0;
   for (unsigned c = 0; c < 64; c += 32) {
     const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(base + c));
     std::uint64_t zero =
@@ -220,12 +223,15 @@ classify_units_avx2(const u16* base, unsigned first, bool strict) noexcept {
     // direct.
     const __m256i x = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
     direct |= static_cast<std::uint64_t>(in_set(x, rows, high_bits)) << c;
+    plus |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')))))
+            << c;
     if (zero != 0) {
       const std::uint64_t end = zero | from(c + loaded);
-      return {direct & ~end, 0, end};
+      return {direct & ~end, 0, plus & ~end, end};
     }
   }
-  return {direct, 0, 0};
+  return {direct, 0, plus, 0};
 }
 
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Window
@@ -247,10 +253,10 @@ classify_bytes_avx2(const u8* base, unsigned first) noexcept {
     digit |= static_cast<std::uint64_t>(in_set(x, digit_rows, high_bits)) << c;
     if (zero != 0) {
       const std::uint64_t end = zero | from(c + 32);
-      return {direct & ~end, digit & ~end, end};
+      return {direct & ~end, digit & ~end, 0, end};
     }
   }
-  return {direct, digit, 0};
+  return {direct, digit, 0, 0};
 }
 
 ZENKODE_TARGET_AVX2 std::size_t encode_units_avx2(u8* dst, const u16* units,
@@ -394,13 +400,16 @@ classify_units_avx512(const u16* base, unsigned first, bool strict) noexcept {
   // direct. The packing interleaves the 16-byte lanes of a and b.
   const __m512i x = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
                                              _mm512_packus_epi16(a, b));
+  const __m512i bits = class_bits(x);
   const std::uint64_t direct = _mm512_test_epi8_mask(
-      class_bits(x), _mm512_set1_epi8(static_cast<char>(strict ? kStrictBit : kDirectBit)));
+      bits, _mm512_set1_epi8(static_cast<char>(strict ? kStrictBit : kDirectBit)));
+  const std::uint64_t plus =
+      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kPlusBit)));
   if (zero != 0) {
     const std::uint64_t end = zero | from(loaded);
-    return {direct & ~end, 0, end};
+    return {direct & ~end, 0, plus & ~end, end};
   }
-  return {direct, 0, 0};
+  return {direct, 0, plus, 0};
 }
 
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Window
@@ -413,7 +422,7 @@ classify_bytes_avx512(const u8* base, unsigned first) noexcept {
       _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDigitBit)));
   const std::uint64_t end =
       _mm512_cmpeq_epi8_mask(x, _mm512_setzero_si512()) & live_from(first);
-  return {direct & ~end, digit & ~end, end};
+  return {direct & ~end, digit & ~end, 0, end};
 }
 
 ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
