@@ -543,18 +543,20 @@ struct BytesSse2 {
     const std::uint64_t live = ~std::uint64_t{0} << first;
     std::uint64_t direct = 0;
     std::uint64_t digit = 0;
+    std::uint64_t minus = 0;
     for (unsigned c = 0; c < 64; c += 16) {
       const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
+      minus |= static_cast<std::uint64_t>(scan::bytes_equal(x, '-')) << c;
       const std::uint64_t zero =
           static_cast<std::uint64_t>(scan::bytes_equal(x, 0)) << c & live;
       direct |= static_cast<std::uint64_t>(direct_bytes(x)) << c;
       digit |= static_cast<std::uint64_t>(~non_base64_bytes(x) & 0xFFFFu) << c;
       if (zero != 0) {
         const std::uint64_t end = zero | from_position(c + 16);
-        return {direct & ~end, digit & ~end, 0, end};
+        return {direct & ~end, digit & ~end, minus & ~end, end};
       }
     }
-    return {direct, digit, 0, 0};
+    return {direct, digit, minus, 0};
   }
 };
 
@@ -790,7 +792,7 @@ i32 measure_utf16_to_utf7(const u16* p) noexcept {
     const std::uint64_t before_end = end != 0 ? (end & (0 - end)) - 1 : ~std::uint64_t{0};
     const std::uint64_t in = (~std::uint64_t{0} << first) & before_end;
     const std::uint64_t direct = w.direct & in;
-    const std::uint64_t plus = w.plus & in;
+    const std::uint64_t plus = w.sign & in;
     const std::uint64_t encoded = in & ~direct & ~plus;
     const std::uint64_t carry = in_run ? std::uint64_t{1} << first : 0;
     const std::uint64_t seeds = plus & ((encoded << 1) | carry);
@@ -855,6 +857,86 @@ i32 utf7_to_unicode_windows(S& sink, const u8* p) noexcept {
     p = r + (*r == '-' ? 1 : 0);
   }
 }
+// The measuring pass of the decoder from the windows' masks. In each chain
+// of base64 digits the first '+' opens a run (the digits before it are
+// direct characters, as is everything else outside the chains), and the
+// rest of the chain is the run's digits; a '-' right after such a chain
+// is absorbed. A byte that is neither direct nor a digit refuses the text.
+// Only the runs' lengths need a step per run.
+constexpr std::uint64_t decoded_units(std::uint64_t d, bool minus) noexcept {
+  return d == 0 ? (minus ? 1 : 0) : (d - d / 4) / 2;
+}
+
+template <typename Classify>
+i32 measure_utf7_to_unicode(const u8* p) noexcept {
+  const u8* base = reinterpret_cast<const u8*>(
+      reinterpret_cast<std::uintptr_t>(p) & ~(Classify::kAlign - 1));
+  auto first = static_cast<unsigned>(p - base);
+  std::uint64_t count = 0;
+  bool in_run = false;           // the byte before the window is in a run
+  std::uint64_t run_digits = 0;  // of that run so far
+  for (;; base += 64, first = 0) {
+    const utf7::Window w = Classify::window(base, first);
+    const std::uint64_t end = w.end;
+    const std::uint64_t before_end = end != 0 ? (end & (0 - end)) - 1 : ~std::uint64_t{0};
+    const std::uint64_t in = (~std::uint64_t{0} << first) & before_end;
+    const std::uint64_t direct = w.direct & in;
+    const std::uint64_t chain = w.digit & in;
+    const std::uint64_t minus = w.sign & in;
+    if ((in & ~direct & ~chain) != 0) return -1;
+    const std::uint64_t at_first = std::uint64_t{1} << first;
+    std::uint64_t absorbed = 0;
+    std::uint64_t carried = 0;  // the first byte, going on with a run
+    if (in_run) {
+      if ((chain & at_first) != 0) {
+        carried = at_first;
+      } else {
+        count += decoded_units(run_digits, (minus & at_first) != 0);
+        absorbed = minus & at_first;
+        in_run = false;
+      }
+    }
+    const std::uint64_t plus = chain & ~direct;
+    const std::uint64_t others = chain & ~plus;
+    const std::uint64_t starts = chain & ~(chain << 1) & ~carried;
+    const std::uint64_t lead =
+        ((others + (starts & others)) ^ others) & others;  // before a '+'
+    std::uint64_t openers = plus & ((lead << 1) | starts);
+    const std::uint64_t run = ((chain + openers + carried) ^ chain) & chain;
+    std::uint64_t ends = run & ~(run >> 1);
+    if (end == 0) ends &= ~(std::uint64_t{1} << 63);  // may go on
+    absorbed |= (ends << 1) & minus;
+    count += popcount64(direct & ~run & ~absorbed);
+    if (carried != 0) {
+      if (ends == 0) {
+        run_digits += 64 - first;  // the whole window
+        continue;
+      }
+      const unsigned e = lowest_bit(ends);
+      count += decoded_units(run_digits + e - first + 1,
+                             ((minus >> e) & 2) != 0);
+      ends &= ends - 1;
+      in_run = false;
+    }
+    for (; ends != 0; ends &= ends - 1, openers &= openers - 1) {
+      const unsigned e = lowest_bit(ends);
+      count += decoded_units(e - lowest_bit(openers), ((minus >> e) & 2) != 0);
+    }
+    if (openers != 0) {
+      in_run = true;
+      run_digits = 63 - lowest_bit(openers);
+    }
+    if (end != 0) return static_cast<i32>(count);
+  }
+}
+
+template <int kIsa>
+i32 utf7_to_unicode_at(u16* out, const u8* in, u32 size) noexcept {
+  if (out == nullptr) return measure_utf7_to_unicode<ByteClassifier<kIsa>>(in);
+  WriteSink<u16> sink(out, size);
+  return utf7_to_unicode_windows<kIsa>(sink, in);
+}
+
 #endif  // ZENKODE_SSE2
 
 }  // namespace
@@ -924,11 +1006,9 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
 i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
 #if defined(ZENKODE_SSE2)
   const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
-  return with_sink(out, size, [&](auto& sink) {
-    return isa == kAvx512 ? utf7_to_unicode_windows<kAvx512>(sink, in)
-           : isa == kAvx2 ? utf7_to_unicode_windows<kAvx2>(sink, in)
-                          : utf7_to_unicode_windows<kBase>(sink, in);
-  });
+  return isa == kAvx512 ? utf7_to_unicode_at<kAvx512>(out, in, size)
+         : isa == kAvx2 ? utf7_to_unicode_at<kAvx2>(out, in, size)
+                        : utf7_to_unicode_at<kBase>(out, in, size);
 #else
   return with_sink(out, size,
                    [&](auto& sink) { return utf7_to_unicode_with(sink, in); });

@@ -104,6 +104,7 @@ constexpr u8 kDirectBit = 1;
 constexpr u8 kStrictBit = 2;
 constexpr u8 kDigitBit = 4;
 constexpr u8 kPlusBit = 8;
+constexpr u8 kMinusBit = 16;
 struct Bytes128 {
   u8 b[128];
 };
@@ -114,7 +115,8 @@ constexpr Bytes128 make_class_bits() noexcept {
     t.b[byte] = static_cast<u8>((c == 1 || c == 2 ? kDirectBit : 0) |
                                 (c == 1 ? kStrictBit : 0) |
                                 (tables::base64_value_table[byte] != 0xFF ? kDigitBit : 0) |
-                                (byte == '+' ? kPlusBit : 0));
+                                (byte == '+' ? kPlusBit : 0) |
+                                (byte == '-' ? kMinusBit : 0));
   }
   return t;
 }
@@ -242,8 +244,12 @@ classify_bytes_avx2(const u8* base, unsigned first) noexcept {
   const std::uint64_t live = live_from(first);
   std::uint64_t direct = 0;
   std::uint64_t digit = 0;
+  std::uint64_t minus = 0;
   for (unsigned c = 0; c < 64; c += 32) {
     const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(base + c));
+    minus |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')))))
+             << c;
     const std::uint64_t zero =
         static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(
             _mm256_cmpeq_epi8(x, _mm256_setzero_si256()))))
@@ -253,10 +259,10 @@ classify_bytes_avx2(const u8* base, unsigned first) noexcept {
     digit |= static_cast<std::uint64_t>(in_set(x, digit_rows, high_bits)) << c;
     if (zero != 0) {
       const std::uint64_t end = zero | from(c + 32);
-      return {direct & ~end, digit & ~end, 0, end};
+      return {direct & ~end, digit & ~end, minus & ~end, end};
     }
   }
-  return {direct, digit, 0, 0};
+  return {direct, digit, minus, 0};
 }
 
 ZENKODE_TARGET_AVX2 std::size_t encode_units_avx2(u8* dst, const u16* units,
@@ -420,9 +426,11 @@ classify_bytes_avx512(const u8* base, unsigned first) noexcept {
       _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDirectBit)));
   const std::uint64_t digit =
       _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDigitBit)));
+  const std::uint64_t minus =
+      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kMinusBit)));
   const std::uint64_t end =
       _mm512_cmpeq_epi8_mask(x, _mm512_setzero_si512()) & live_from(first);
-  return {direct & ~end, digit & ~end, 0, end};
+  return {direct & ~end, digit & ~end, minus & ~end, end};
 }
 
 ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,

@@ -25,7 +25,7 @@ namespace zenkode::utf7 {
 struct Window {
   std::uint64_t direct;  // written as they are
   std::uint64_t digit;   // base64 digits (bytes only)
-  std::uint64_t plus;    // '+' (units only)
+  std::uint64_t sign;    // '+' among units, '-' among bytes
   std::uint64_t end;
 };
 
