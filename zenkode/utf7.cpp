@@ -793,6 +793,11 @@ i32 measure_utf16_to_utf7(const u16* p) noexcept {
     const std::uint64_t in = (~std::uint64_t{0} << first) & before_end;
     const std::uint64_t direct = w.direct & in;
     const std::uint64_t plus = w.sign & in;
+    if (!in_run && direct == in) {  // no run here
+      count += popcount64(in);
+      if (end != 0) return static_cast<i32>(count);
+      continue;
+    }
     const std::uint64_t encoded = in & ~direct & ~plus;
     const std::uint64_t carry = in_run ? std::uint64_t{1} << first : 0;
     const std::uint64_t seeds = plus & ((encoded << 1) | carry);
@@ -884,6 +889,12 @@ i32 measure_utf7_to_unicode(const u8* p) noexcept {
     const std::uint64_t chain = w.digit & in;
     const std::uint64_t minus = w.sign & in;
     if ((in & ~direct & ~chain) != 0) return -1;
+    const std::uint64_t plus = chain & ~direct;
+    if (!in_run && plus == 0) {  // no run here: all direct
+      count += popcount64(in);
+      if (end != 0) return static_cast<i32>(count);
+      continue;
+    }
     const std::uint64_t at_first = std::uint64_t{1} << first;
     std::uint64_t absorbed = 0;
     std::uint64_t carried = 0;  // the first byte, going on with a run
@@ -896,7 +907,6 @@ i32 measure_utf7_to_unicode(const u8* p) noexcept {
         in_run = false;
       }
     }
-    const std::uint64_t plus = chain & ~direct;
     const std::uint64_t others = chain & ~plus;
     const std::uint64_t starts = chain & ~(chain << 1) & ~carried;
     const std::uint64_t lead =
