@@ -623,6 +623,21 @@ struct NotDigit {  // ends a base64 run of the decoder
   static std::uint64_t mask(const utf7::Window& w) noexcept { return ~w.digit; }
 };
 
+// The start of the window that holds p.
+template <typename Classify, typename T>
+inline const T* window_base(const T* p) noexcept {
+  return reinterpret_cast<const T*>(reinterpret_cast<std::uintptr_t>(p) &
+                                    ~(Classify::kAlign - 1));
+}
+
+// The positions of a window from `first` up to its terminator.
+inline std::uint64_t text_positions(const utf7::Window& w,
+                                    unsigned first) noexcept {
+  const std::uint64_t before_end =
+      w.end != 0 ? (w.end & (0 - w.end)) - 1 : ~std::uint64_t{0};
+  return (~std::uint64_t{0} << first) & before_end;
+}
+
 // Walks a text window by window; the windows start at 32-byte (64-byte
 // with AVX-512) boundaries, so every block read lies in an aligned block
 // of that size that holds a unit at or before the terminator.
@@ -630,8 +645,7 @@ template <typename Classify, typename T>
 class WindowScanner {
  public:
   explicit WindowScanner(const T* p) noexcept
-      : base_(reinterpret_cast<const T*>(reinterpret_cast<std::uintptr_t>(p) &
-                                         ~(Classify::kAlign - 1))),
+      : base_(window_base<Classify>(p)),
         window_(Classify::window(base_, static_cast<unsigned>(p - base_))) {}
 
   // The first position at or after p (not past the window after the
@@ -780,8 +794,7 @@ inline unsigned popcount64(std::uint64_t m) noexcept {
 // marks such chains. Only the runs' lengths need a step per run.
 template <typename Classify>
 i32 measure_utf16_to_utf7(const u16* p) noexcept {
-  const u16* base = reinterpret_cast<const u16*>(
-      reinterpret_cast<std::uintptr_t>(p) & ~(Classify::kAlign - 1));
+  const u16* base = window_base<Classify>(p);
   auto first = static_cast<unsigned>(p - base);
   std::uint64_t count = 0;
   bool in_run = false;           // the unit before the window is in a run
@@ -789,8 +802,7 @@ i32 measure_utf16_to_utf7(const u16* p) noexcept {
   for (;; base += 64, first = 0) {
     const utf7::Window w = Classify::window(base, first);
     const std::uint64_t end = w.end;
-    const std::uint64_t before_end = end != 0 ? (end & (0 - end)) - 1 : ~std::uint64_t{0};
-    const std::uint64_t in = (~std::uint64_t{0} << first) & before_end;
+    const std::uint64_t in = text_positions(w, first);
     const std::uint64_t direct = w.direct & in;
     const std::uint64_t plus = w.sign & in;
     if (!in_run && direct == in) {  // no run here
@@ -874,8 +886,7 @@ constexpr std::uint64_t decoded_units(std::uint64_t d, bool minus) noexcept {
 
 template <typename Classify>
 i32 measure_utf7_to_unicode(const u8* p) noexcept {
-  const u8* base = reinterpret_cast<const u8*>(
-      reinterpret_cast<std::uintptr_t>(p) & ~(Classify::kAlign - 1));
+  const u8* base = window_base<Classify>(p);
   auto first = static_cast<unsigned>(p - base);
   std::uint64_t count = 0;
   bool in_run = false;           // the byte before the window is in a run
@@ -883,8 +894,7 @@ i32 measure_utf7_to_unicode(const u8* p) noexcept {
   for (;; base += 64, first = 0) {
     const utf7::Window w = Classify::window(base, first);
     const std::uint64_t end = w.end;
-    const std::uint64_t before_end = end != 0 ? (end & (0 - end)) - 1 : ~std::uint64_t{0};
-    const std::uint64_t in = (~std::uint64_t{0} << first) & before_end;
+    const std::uint64_t in = text_positions(w, first);
     const std::uint64_t direct = w.direct & in;
     const std::uint64_t chain = w.digit & in;
     const std::uint64_t minus = w.sign & in;
