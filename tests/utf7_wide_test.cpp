@@ -71,6 +71,7 @@ std::vector<u16> make_text(std::size_t before, const std::vector<u16>& run,
 const std::vector<std::vector<u16>> kRuns = {
     {0x65E5, 0x672C, 0x8A9E, 0xFFFF, 0x0001, 0x8000},
     {0x3042, '+', '+', 0x3044, '~', '+'},
+    {'+', '+', 0x65E5, '+', '+', '+', '+', 'x', '+'},
     {'!', '"', '#', '\\', '}', '`', '|', '<'},
     {0x00E9, 0x00FF, 0x0100, 0x7FFF, 0xD83D, 0xDE00, 0x007F},
 };
@@ -195,6 +196,81 @@ TEST(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
                   measured);
         expected.push_back(0);
         ASSERT_EQ(out, expected) << text << " shift " << shift;
+      }
+    }
+  }
+}
+
+// The plain decoder: a '+' opens a run of digits that ends at the first
+// byte that is not one ('-' there is absorbed; '+-' is '+'); outside a run
+// only direct characters are allowed. Empty for a refused text.
+bool model_decode(const std::string& text, std::vector<u16>& out) {
+  out.clear();
+  const auto value = [](char c) -> unsigned {
+    return static_cast<u8>(c) < 0x80 ? zenkode::tables::base64_value_table[static_cast<u8>(c)]
+                                     : 0xFF;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<u8>(text[i]);
+    if (b != '+') {
+      if (b >= 0x80 || !is_direct(b, false)) return false;
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '-') {
+      out.push_back('+');
+      i += 2;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::vector<u8> bytes;
+    for (unsigned phase = 0; j < text.size() && value(text[j]) != 0xFF; ++j, phase = (phase + 1) % 4) {
+      const unsigned v = value(text[j]);
+      const unsigned w = j + 1 < text.size() && value(text[j + 1]) != 0xFF ? value(text[j + 1]) : 0;
+      if (phase == 0) bytes.push_back(static_cast<u8>(v << 2 | w >> 4));
+      if (phase == 1) bytes.push_back(static_cast<u8>(v << 4 | w >> 2));
+      if (phase == 2) bytes.push_back(static_cast<u8>(v << 6 | w));
+    }
+    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+      out.push_back(static_cast<u16>(bytes[k] << 8 | bytes[k + 1]));
+    }
+    i = j < text.size() && text[j] == '-' ? j + 1 : j;
+  }
+  return true;
+}
+
+// Short pieces whose reading depends on the bytes around them ('+-', a
+// '+' before a byte that is no digit, an absorbed '-', digits that are
+// direct characters before a '+', refused bytes), at every position
+// across the first windows.
+TEST(Utf7Blocks, DecodesPiecesAtEveryPosition) {
+  alignas(64) u8 buffer[512];
+  const std::vector<std::string> pieces = {
+      "+-",   "+ x",  "+AGE-",  "+AGE.", "a-b",    "+-+-", "ab+AGEAYg--",
+      "AB+/", "+",    "+A-+B-", "x\\y", "x~y",    "x\x80y", "x\x01y", "+AGE~",
+      "Zz09+AGE+AGE-", "-+-"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t shift = 0; shift < 64; shift += 7) {
+      for (std::size_t at = 0; at < 140; ++at) {
+        std::string text(at, 'k');
+        text += piece;
+        text += "tail";
+        u8* in = buffer + shift;
+        std::copy(text.begin(), text.end(), in);
+        in[text.size()] = 0;
+        std::vector<u16> expected;
+        const bool ok = model_decode(text, expected);
+        const zenkode::i32 measured = zenkode::utf7_to_unicode(nullptr, in, 0);
+        ASSERT_EQ(measured, ok ? static_cast<zenkode::i32>(expected.size()) : -1)
+            << piece << " at " << at << " shift " << shift;
+        if (!ok) continue;
+        std::vector<u16> out(expected.size() + 1, 0x5555);
+        ASSERT_EQ(zenkode::utf7_to_unicode(out.data(), in,
+                                           static_cast<std::uint32_t>(out.size())),
+                  measured);
+        expected.push_back(0);
+        ASSERT_EQ(out, expected) << piece << " at " << at << " shift " << shift;
       }
     }
   }

@@ -187,15 +187,27 @@ inline void store_bytes(u8* dst, std::uint64_t v) noexcept {
 #endif
 }
 
-// Writes the run of n units at units as '+', base64 digits and '-' at dst:
-// every three units are 48 bits, eight digits, stored at once (with AVX2,
-// twelve units to 32 digits first).
-template <bool kWide>
+// The instruction sets of the paths (see cpu.h): SSE2 or portable, AVX2,
+// AVX-512.
+constexpr int kBase = 0;
+constexpr int kAvx2 = 1;
+constexpr int kAvx512 = 2;
+
+// Writes the run of n units at units as '+', base64 digits and '-' at dst,
+// and a 0 byte after them: every three units are 48 bits, eight digits,
+// stored at once (with AVX2, twelve units to 32 digits first).
+template <int kIsa>
 inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kIsa == kAvx512) {
+    utf7::encode_run_avx512(dst, units, n);
+    return;
+  }
+#endif
   *dst++ = '+';
   std::size_t i = 0;
 #if defined(ZENKODE_UTF7_WIDE)
-  if constexpr (kWide) {
+  if constexpr (kIsa == kAvx2) {
     if (n >= 6) {
       i = utf7::encode_units_avx2(dst, units, n);
       dst += i / 3 * 8;
@@ -235,21 +247,21 @@ inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
     dst[5] = base64_digit(bits << 4);
     dst += 6;
   }
-  *dst = '-';
+  dst[0] = '-';
+  dst[1] = 0;  // as the inner routine leaves it
 }
 
 // Passes on the run of n >= 1 units at p that are not written directly:
 // counted, or encoded into a block, or near the end of the buffer through
 // the inner routine with the room that is left. False when that failed
 // (the conversion then ends with -1).
-template <bool kWide, typename S>
+template <int kIsa, typename S>
 inline bool put_encoded(S& sink, const u16* p, std::size_t n) noexcept {
   const std::size_t length = encoded_length(n);
   if constexpr (S::measuring) {
     sink.add(length);
   } else if (u8* dst = sink.reserve(length)) {
-    encode_run<kWide>(dst, p, n);
-    dst[length] = 0;  // as the inner routine leaves it
+    encode_run<kIsa>(dst, p, n);
     sink.commit(length);
   } else {
     const i32 written = utf7_encode(sink.room(), p, sink.room_size(),
@@ -275,7 +287,7 @@ i32 utf16_to_utf7_with(S& sink, const u16* p) noexcept {
     }
     // A run of units that are not direct; a '+' inside is encoded with it.
     const std::size_t n = 1 + scan::until<EncodedRunStop<kStrict>>(p + 1);
-    if (!put_encoded<false>(sink, p, n)) return S::fail();
+    if (!put_encoded<kBase>(sink, p, n)) return S::fail();
     p += n;
   }
 }
@@ -360,13 +372,17 @@ inline __m128i decode_16_digits(__m128i b) noexcept {
 // time with AVX2, sixteen with SSE2, then eight (three units), then one
 // digit at a time. It may store dst[units] too, with no meaning: the
 // caller puts the terminator there.
-template <bool kWide>
+template <int kIsa>
 inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
                           std::size_t units) noexcept {
   std::size_t i = 0;
   std::size_t k = 0;
 #if defined(ZENKODE_UTF7_WIDE)
-  if constexpr (kWide) {
+  if constexpr (kIsa == kAvx512) {
+    utf7::decode_run_avx512(dst, digits, d, units);
+    return;
+  }
+  if constexpr (kIsa == kAvx2) {
     if (d >= 16) {
       i = utf7::decode_digits_avx2(dst, digits, d);
       k = i / 16 * 6;
@@ -410,7 +426,7 @@ inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
 // Counted, or decoded into a block, or near the end of the buffer through
 // the inner routine with the room that is left. False when that failed
 // (the conversion then ends with -1).
-template <bool kWide, typename S>
+template <int kIsa, typename S>
 inline bool put_decoded(S& sink, const u8* p, bool plus,
                         std::size_t d) noexcept {
   const std::size_t units = plus ? 1 : (d - d / 4) / 2;
@@ -420,7 +436,7 @@ inline bool put_decoded(S& sink, const u8* p, bool plus,
     if (plus) {
       dst[0] = '+';
     } else {
-      decode_digits<kWide>(dst, p + 1, d, units);
+      decode_digits<kIsa>(dst, p + 1, d, units);
     }
     dst[units] = 0;  // as the inner routine leaves it
     sink.commit(units);
@@ -448,7 +464,7 @@ i32 utf7_to_unicode_with(S& sink, const u8* p) noexcept {
     // base64, and a '-' there is absorbed.
     const bool plus = p[1] == '-';
     const std::size_t d = plus ? 0 : scan::until<Base64Stop>(p + 1);
-    if (!put_decoded<false>(sink, p, plus, d)) return S::fail();
+    if (!put_decoded<kBase>(sink, p, plus, d)) return S::fail();
     p += plus ? 2 : 1 + d + (p[1 + d] == '-' ? 1 : 0);
   }
 }
@@ -488,10 +504,12 @@ inline unsigned zero_units(__m128i v) noexcept {
 // The classifications of a window (utf7::Window), with SSE2 or AVX2.
 template <bool kStrict>
 struct UnitsSse2 {
+  static constexpr std::uintptr_t kAlign = 32;
   ZENKODE_NO_ASAN static utf7::Window window(const u16* base,
                                              unsigned first) noexcept {
     const std::uint64_t live = ~std::uint64_t{0} << first;
     std::uint64_t direct = 0;
+    std::uint64_t plus = 0;
     for (unsigned c = 0; c < 64; c += 16) {
       const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
       std::uint64_t zero = static_cast<std::uint64_t>(zero_units(a)) << c & live;
@@ -508,57 +526,79 @@ struct UnitsSse2 {
       direct |= static_cast<std::uint64_t>(kStrict ? strictly_direct_bytes(x)
                                                    : direct_bytes(x))
                 << c;
+      plus |= static_cast<std::uint64_t>(scan::bytes_equal(x, '+')) << c;
       if (zero != 0) {
         const std::uint64_t end = zero | from_position(c + loaded);
-        return {direct & ~end, 0, end};
+        return {direct & ~end, 0, plus & ~end, end};
       }
     }
-    return {direct, 0, 0};
+    return {direct, 0, plus, 0};
   }
 };
 
 struct BytesSse2 {
+  static constexpr std::uintptr_t kAlign = 32;
   ZENKODE_NO_ASAN static utf7::Window window(const u8* base,
                                              unsigned first) noexcept {
     const std::uint64_t live = ~std::uint64_t{0} << first;
     std::uint64_t direct = 0;
     std::uint64_t digit = 0;
+    std::uint64_t minus = 0;
     for (unsigned c = 0; c < 64; c += 16) {
       const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
+      minus |= static_cast<std::uint64_t>(scan::bytes_equal(x, '-')) << c;
       const std::uint64_t zero =
           static_cast<std::uint64_t>(scan::bytes_equal(x, 0)) << c & live;
       direct |= static_cast<std::uint64_t>(direct_bytes(x)) << c;
       digit |= static_cast<std::uint64_t>(~non_base64_bytes(x) & 0xFFFFu) << c;
       if (zero != 0) {
         const std::uint64_t end = zero | from_position(c + 16);
-        return {direct & ~end, digit & ~end, end};
+        return {direct & ~end, digit & ~end, minus & ~end, end};
       }
     }
-    return {direct, digit, 0};
+    return {direct, digit, minus, 0};
   }
 };
 
 #if defined(ZENKODE_UTF7_WIDE)
 template <bool kStrict>
 struct UnitsAvx2 {
+  static constexpr std::uintptr_t kAlign = 32;
   static utf7::Window window(const u16* base, unsigned first) noexcept {
     return utf7::classify_units_avx2(base, first, kStrict);
   }
 };
 struct BytesAvx2 {
+  static constexpr std::uintptr_t kAlign = 32;
   static utf7::Window window(const u8* base, unsigned first) noexcept {
     return utf7::classify_bytes_avx2(base, first);
   }
 };
-template <bool kStrict, bool kWide>
-using UnitClassifier =
-    std::conditional_t<kWide, UnitsAvx2<kStrict>, UnitsSse2<kStrict>>;
-template <bool kWide>
-using ByteClassifier = std::conditional_t<kWide, BytesAvx2, BytesSse2>;
+template <bool kStrict>
+struct UnitsAvx512 {
+  static constexpr std::uintptr_t kAlign = 64;
+  static utf7::Window window(const u16* base, unsigned first) noexcept {
+    return utf7::classify_units_avx512(base, first, kStrict);
+  }
+};
+struct BytesAvx512 {
+  static constexpr std::uintptr_t kAlign = 64;
+  static utf7::Window window(const u8* base, unsigned first) noexcept {
+    return utf7::classify_bytes_avx512(base, first);
+  }
+};
+template <bool kStrict, int kIsa>
+using UnitClassifier = std::conditional_t<
+    kIsa == kAvx512, UnitsAvx512<kStrict>,
+    std::conditional_t<kIsa == kAvx2, UnitsAvx2<kStrict>, UnitsSse2<kStrict>>>;
+template <int kIsa>
+using ByteClassifier = std::conditional_t<
+    kIsa == kAvx512, BytesAvx512,
+    std::conditional_t<kIsa == kAvx2, BytesAvx2, BytesSse2>>;
 #else
-template <bool kStrict, bool kWide>
+template <bool kStrict, int kIsa>
 using UnitClassifier = UnitsSse2<kStrict>;
-template <bool kWide>
+template <int kIsa>
 using ByteClassifier = BytesSse2;
 #endif
 
@@ -583,15 +623,29 @@ struct NotDigit {  // ends a base64 run of the decoder
   static std::uint64_t mask(const utf7::Window& w) noexcept { return ~w.digit; }
 };
 
-// Walks a text window by window; the windows start at 32-byte boundaries,
-// so every block read lies in the aligned block of 32 bytes that holds
-// a unit at or before the terminator.
+// The start of the window that holds p.
+template <typename Classify, typename T>
+inline const T* window_base(const T* p) noexcept {
+  return reinterpret_cast<const T*>(reinterpret_cast<std::uintptr_t>(p) &
+                                    ~(Classify::kAlign - 1));
+}
+
+// The positions of a window from `first` up to its terminator.
+inline std::uint64_t text_positions(const utf7::Window& w,
+                                    unsigned first) noexcept {
+  const std::uint64_t before_end =
+      w.end != 0 ? (w.end & (0 - w.end)) - 1 : ~std::uint64_t{0};
+  return (~std::uint64_t{0} << first) & before_end;
+}
+
+// Walks a text window by window; the windows start at 32-byte (64-byte
+// with AVX-512) boundaries, so every block read lies in an aligned block
+// of that size that holds a unit at or before the terminator.
 template <typename Classify, typename T>
 class WindowScanner {
  public:
   explicit WindowScanner(const T* p) noexcept
-      : base_(reinterpret_cast<const T*>(reinterpret_cast<std::uintptr_t>(p) &
-                                         ~std::uintptr_t{31})),
+      : base_(window_base<Classify>(p)),
         window_(Classify::window(base_, static_cast<unsigned>(p - base_))) {}
 
   // The first position at or after p (not past the window after the
@@ -680,13 +734,35 @@ inline bool put_direct(S& sink, const Src* src, std::size_t n,
   }
 }
 
-template <bool kStrict, bool kWide, typename S>
+// The copies of direct characters and the runs, by instruction set.
+template <int kIsa>
+inline void narrow(u8* dst, const u16* src, std::size_t n) noexcept {
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kIsa == kAvx512) {
+    utf7::narrow_avx512(dst, src, n);
+    return;
+  }
+#endif
+  narrow_units(dst, src, n);
+}
+template <int kIsa>
+inline void widen(u16* dst, const u8* src, std::size_t n) noexcept {
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kIsa == kAvx512) {
+    utf7::widen_avx512(dst, src, n);
+    return;
+  }
+#endif
+  widen_bytes(dst, src, n);
+}
+
+template <bool kStrict, int kIsa, typename S>
 i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
-  WindowScanner<UnitClassifier<kStrict, kWide>, u16> scan(p);
+  WindowScanner<UnitClassifier<kStrict, kIsa>, u16> scan(p);
   for (;;) {
     const u16* q = scan.template find<NotDirect>(p);
     if (q != p && !put_direct(sink, p, static_cast<std::size_t>(q - p),
-                              narrow_units)) {
+                              narrow<kIsa>)) {
       return sink.finish();
     }
     if (*q == 0) return sink.finish();
@@ -697,36 +773,190 @@ i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
     }
     // A run of units that are not direct; a '+' inside is encoded with it.
     p = scan.template find<DirectOrEnd>(q + 1);
-    if (!put_encoded<kWide>(sink, q, static_cast<std::size_t>(p - q))) {
+    if (!put_encoded<kIsa>(sink, q, static_cast<std::size_t>(p - q))) {
       return S::fail();
     }
   }
 }
 
-template <bool kWide, typename S>
+inline unsigned popcount64(std::uint64_t m) noexcept {
+  m = m - ((m >> 1) & 0x5555555555555555u);
+  m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+  m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((m * 0x0101010101010101u) >> 56);
+}
+
+// The measuring pass of the encoder, counted from the windows' masks
+// without walking the text piece by piece: every direct unit is one byte,
+// a '+' outside a run two, and a run of n units encoded_length(n). A '+'
+// belongs to a run when a chain of '+' follows a unit that must be
+// encoded (or a run from the window before): the carry of an addition
+// marks such chains. Only the runs' lengths need a step per run.
+template <typename Classify>
+i32 measure_utf16_to_utf7(const u16* p) noexcept {
+  const u16* base = window_base<Classify>(p);
+  auto first = static_cast<unsigned>(p - base);
+  std::uint64_t count = 0;
+  bool in_run = false;           // the unit before the window is in a run
+  std::uint64_t run_length = 0;  // of that run so far
+  for (;; base += 64, first = 0) {
+    const utf7::Window w = Classify::window(base, first);
+    const std::uint64_t end = w.end;
+    const std::uint64_t in = text_positions(w, first);
+    const std::uint64_t direct = w.direct & in;
+    const std::uint64_t plus = w.sign & in;
+    if (!in_run && direct == in) {  // no run here
+      count += popcount64(in);
+      if (end != 0) return static_cast<i32>(count);
+      continue;
+    }
+    const std::uint64_t encoded = in & ~direct & ~plus;
+    const std::uint64_t carry = in_run ? std::uint64_t{1} << first : 0;
+    const std::uint64_t seeds = plus & ((encoded << 1) | carry);
+    const std::uint64_t run = encoded | (((plus + seeds) ^ plus) & plus);
+    count += popcount64(direct) + 2 * popcount64(plus & ~run);
+    std::uint64_t starts = run & ~((run << 1) | carry);
+    std::uint64_t ends = run & ~(run >> 1);
+    if (end == 0) ends &= ~(std::uint64_t{1} << 63);  // goes on
+    if (in_run) {
+      if ((run & carry) == 0) {
+        count += encoded_length(run_length);
+      } else if (ends == 0) {
+        run_length += 64 - first;  // the whole window
+        continue;
+      } else {
+        count += encoded_length(run_length + lowest_bit(ends) - first + 1);
+        ends &= ends - 1;
+      }
+      in_run = false;
+    }
+    for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+      count += encoded_length(lowest_bit(ends) - lowest_bit(starts) + 1);
+    }
+    if (starts != 0) {
+      in_run = true;
+      run_length = 64 - lowest_bit(starts);
+    }
+    if (end != 0) return static_cast<i32>(count);
+  }
+}
+
+template <bool kStrict, int kIsa>
+i32 utf16_to_utf7_at(u8* out, const u16* in, u32 size) noexcept {
+  if (out == nullptr) {
+    return measure_utf16_to_utf7<UnitClassifier<kStrict, kIsa>>(in);
+  }
+  WriteSink<u8> sink(out, size);
+  return utf16_to_utf7_windows<kStrict, kIsa>(sink, in);
+}
+
+template <int kIsa, typename S>
 i32 utf7_to_unicode_windows(S& sink, const u8* p) noexcept {
-  WindowScanner<ByteClassifier<kWide>, u8> scan(p);
+  WindowScanner<ByteClassifier<kIsa>, u8> scan(p);
   for (;;) {
     const u8* q = scan.template find<NotDirect>(p);
     if (q != p && !put_direct(sink, p, static_cast<std::size_t>(q - p),
-                              widen_bytes)) {
+                              widen<kIsa>)) {
       return sink.finish_strict();
     }
     if (*q == 0) return sink.finish_strict();
     if (*q != '+') return S::fail();
     if (q[1] == '-') {
-      if (!put_decoded<kWide>(sink, q, true, 0)) return S::fail();
+      if (!put_decoded<kIsa>(sink, q, true, 0)) return S::fail();
       p = q + 2;
       continue;
     }
     const u8* r = scan.template find<NotDigit>(q + 1);
-    if (!put_decoded<kWide>(sink, q, false,
+    if (!put_decoded<kIsa>(sink, q, false,
                             static_cast<std::size_t>(r - (q + 1)))) {
       return S::fail();
     }
     p = r + (*r == '-' ? 1 : 0);
   }
 }
+// The measuring pass of the decoder from the windows' masks. In each chain
+// of base64 digits the first '+' opens a run (the digits before it are
+// direct characters, as is everything else outside the chains), and the
+// rest of the chain is the run's digits; a '-' right after such a chain
+// is absorbed. A byte that is neither direct nor a digit refuses the text.
+// Only the runs' lengths need a step per run.
+constexpr std::uint64_t decoded_units(std::uint64_t d, bool minus) noexcept {
+  return d == 0 ? (minus ? 1 : 0) : (d - d / 4) / 2;
+}
+
+template <typename Classify>
+i32 measure_utf7_to_unicode(const u8* p) noexcept {
+  const u8* base = window_base<Classify>(p);
+  auto first = static_cast<unsigned>(p - base);
+  std::uint64_t count = 0;
+  bool in_run = false;           // the byte before the window is in a run
+  std::uint64_t run_digits = 0;  // of that run so far
+  for (;; base += 64, first = 0) {
+    const utf7::Window w = Classify::window(base, first);
+    const std::uint64_t end = w.end;
+    const std::uint64_t in = text_positions(w, first);
+    const std::uint64_t direct = w.direct & in;
+    const std::uint64_t chain = w.digit & in;
+    const std::uint64_t minus = w.sign & in;
+    if ((in & ~direct & ~chain) != 0) return -1;
+    const std::uint64_t plus = chain & ~direct;
+    if (!in_run && plus == 0) {  // no run here: all direct
+      count += popcount64(in);
+      if (end != 0) return static_cast<i32>(count);
+      continue;
+    }
+    const std::uint64_t at_first = std::uint64_t{1} << first;
+    std::uint64_t absorbed = 0;
+    std::uint64_t carried = 0;  // the first byte, going on with a run
+    if (in_run) {
+      if ((chain & at_first) != 0) {
+        carried = at_first;
+      } else {
+        count += decoded_units(run_digits, (minus & at_first) != 0);
+        absorbed = minus & at_first;
+        in_run = false;
+      }
+    }
+    const std::uint64_t others = chain & ~plus;
+    const std::uint64_t starts = chain & ~(chain << 1) & ~carried;
+    const std::uint64_t lead =
+        ((others + (starts & others)) ^ others) & others;  // before a '+'
+    std::uint64_t openers = plus & ((lead << 1) | starts);
+    const std::uint64_t run = ((chain + openers + carried) ^ chain) & chain;
+    std::uint64_t ends = run & ~(run >> 1);
+    if (end == 0) ends &= ~(std::uint64_t{1} << 63);  // may go on
+    absorbed |= (ends << 1) & minus;
+    count += popcount64(direct & ~run & ~absorbed);
+    if (carried != 0) {
+      if (ends == 0) {
+        run_digits += 64 - first;  // the whole window
+        continue;
+      }
+      const unsigned e = lowest_bit(ends);
+      count += decoded_units(run_digits + e - first + 1,
+                             ((minus >> e) & 2) != 0);
+      ends &= ends - 1;
+      in_run = false;
+    }
+    for (; ends != 0; ends &= ends - 1, openers &= openers - 1) {
+      const unsigned e = lowest_bit(ends);
+      count += decoded_units(e - lowest_bit(openers), ((minus >> e) & 2) != 0);
+    }
+    if (openers != 0) {
+      in_run = true;
+      run_digits = 63 - lowest_bit(openers);
+    }
+    if (end != 0) return static_cast<i32>(count);
+  }
+}
+
+template <int kIsa>
+i32 utf7_to_unicode_at(u16* out, const u8* in, u32 size) noexcept {
+  if (out == nullptr) return measure_utf7_to_unicode<ByteClassifier<kIsa>>(in);
+  WriteSink<u16> sink(out, size);
+  return utf7_to_unicode_windows<kIsa>(sink, in);
+}
+
 #endif  // ZENKODE_SSE2
 
 }  // namespace
@@ -761,15 +991,15 @@ i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
   const bool encode_optional = (strict & 0xFF) != 0;
 #if defined(ZENKODE_SSE2)
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) == 0) {
-    const bool wide = cpu::has_avx2();
-    return with_sink(out, size, [&](auto& sink) {
-      if (encode_optional) {
-        return wide ? utf16_to_utf7_windows<true, true>(sink, in)
-                    : utf16_to_utf7_windows<true, false>(sink, in);
-      }
-      return wide ? utf16_to_utf7_windows<false, true>(sink, in)
-                  : utf16_to_utf7_windows<false, false>(sink, in);
-    });
+    const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
+    if (encode_optional) {
+      return isa == kAvx512 ? utf16_to_utf7_at<true, kAvx512>(out, in, size)
+             : isa == kAvx2 ? utf16_to_utf7_at<true, kAvx2>(out, in, size)
+                            : utf16_to_utf7_at<true, kBase>(out, in, size);
+    }
+    return isa == kAvx512 ? utf16_to_utf7_at<false, kAvx512>(out, in, size)
+           : isa == kAvx2 ? utf16_to_utf7_at<false, kAvx2>(out, in, size)
+                          : utf16_to_utf7_at<false, kBase>(out, in, size);
   }
 #endif
   return with_sink(out, size, [&](auto& sink) {
@@ -795,11 +1025,10 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
 
 i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
 #if defined(ZENKODE_SSE2)
-  const bool wide = cpu::has_avx2();
-  return with_sink(out, size, [&](auto& sink) {
-    return wide ? utf7_to_unicode_windows<true>(sink, in)
-                : utf7_to_unicode_windows<false>(sink, in);
-  });
+  const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
+  return isa == kAvx512 ? utf7_to_unicode_at<kAvx512>(out, in, size)
+         : isa == kAvx2 ? utf7_to_unicode_at<kAvx2>(out, in, size)
+                        : utf7_to_unicode_at<kBase>(out, in, size);
 #else
   return with_sink(out, size,
                    [&](auto& sink) { return utf7_to_unicode_with(sink, in); });

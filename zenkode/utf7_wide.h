@@ -25,6 +25,7 @@ namespace zenkode::utf7 {
 struct Window {
   std::uint64_t direct;  // written as they are
   std::uint64_t digit;   // base64 digits (bytes only)
+  std::uint64_t sign;    // '+' among units, '-' among bytes
   std::uint64_t end;
 };
 
@@ -48,6 +49,29 @@ std::size_t encode_units_avx2(u8* dst, const u16* units,
 // only where the run's digits spell another unit after the ones decoded.
 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
                                std::size_t d) noexcept;
+
+// The classifications with AVX-512, of a window from a 64-byte aligned
+// base; `end` then marks every position past the aligned 64-byte block
+// that holds the terminator.
+Window classify_units_avx512(const u16* base, unsigned first,
+                             bool strict) noexcept;
+Window classify_bytes_avx512(const u8* base, unsigned first) noexcept;
+
+// AVX-512 (BW, VL, VBMI): masked loads and stores make the end of a run
+// cost no branch. Writes the whole encoded run of n units at dst: '+',
+// the digits, '-' and a 0 byte.
+void encode_run_avx512(u8* dst, const u16* units, std::size_t n) noexcept;
+
+// n >= 1 units, all below 0x80, to n bytes; stores exactly dst[0..n).
+void narrow_avx512(u8* dst, const u16* src, std::size_t n) noexcept;
+
+// n >= 1 bytes to n units; stores exactly dst[0..n).
+void widen_avx512(u16* dst, const u8* src, std::size_t n) noexcept;
+
+// Decodes d base64 digits into units (d - d / 4) / 2 of them (see
+// utf7.cpp); stores exactly dst[0..units).
+void decode_run_avx512(u16* dst, const u8* digits, std::size_t d,
+                       std::size_t units) noexcept;
 #endif
 
 }  // namespace zenkode::utf7
