@@ -112,6 +112,59 @@ TEST(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
   }
 }
 
+// Markup: many short runs (1 to 3 units, '+' among them, lone '+' too)
+// between direct stretches of a few units, so a window holds several runs
+// and the window-at-once path of strict mode writes them; with a longer
+// run now and then, at every position relative to the windows, and with
+// the text ending at every place of its last window.
+TEST(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
+  const std::vector<u16> others = {'<', '>', '=', '"', '&', ';', '!', '#',
+                                   '+', 0x3042, 0x65E5, 0xFFFF, 0x8000, 0x00E9,
+                                   '~', '\\', '%', 0x0001};
+  std::uint32_t seed = 12345;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  alignas(64) u16 buffer[1024];
+  for (int round = 0; round < 40; ++round) {
+    std::vector<u16> text;
+    while (text.size() < 700) {
+      const std::uint32_t direct = next(12);
+      for (std::uint32_t i = 0; i < direct; ++i) {
+        text.push_back(next(4) == 0 ? ' ' : static_cast<u16>('a' + next(26)));
+      }
+      const std::uint32_t run = next(20) == 0 ? 4 + next(9) : 1 + next(3);
+      for (std::uint32_t i = 0; i < run; ++i) {
+        text.push_back(others[next(static_cast<std::uint32_t>(others.size()))]);
+      }
+    }
+    for (std::size_t shift = 0; shift < 64; shift += round % 2 == 0 ? 1 : 5) {
+      for (std::size_t length = 600; length <= 664; length += 1 + round % 7) {
+        const std::vector<u16> piece(text.begin(), text.begin() + length);
+        u16* in = buffer + shift;
+        std::copy(piece.begin(), piece.end(), in);
+        in[length] = 0;
+        for (std::size_t k = length + 1; k < length + 70; ++k) {
+          in[k] = k % 3 == 0 ? '<' : 0x3000;
+        }
+        for (const bool strict : {false, true}) {
+          const std::string expected = model_encode(piece, strict);
+          ASSERT_EQ(zenkode::utf16_to_utf7(nullptr, in, 0, strict),
+                    static_cast<zenkode::i32>(expected.size()));
+          std::string out(expected.size() + 1, '\x55');
+          ASSERT_EQ(zenkode::utf16_to_utf7(reinterpret_cast<u8*>(&out[0]), in,
+                                           static_cast<std::uint32_t>(out.size()),
+                                           strict),
+                    static_cast<zenkode::i32>(expected.size()));
+          ASSERT_EQ(out, expected + '\0') << "round " << round << " shift "
+                                           << shift << " length " << length;
+        }
+      }
+    }
+  }
+}
+
 // A text of direct characters and base64 runs of every length, decoded by
 // the library and compared with the units the runs were made from.
 TEST(Utf7Blocks, DecodesRunsOfEveryLengthAtEveryPosition) {

@@ -648,6 +648,10 @@ class WindowScanner {
       : base_(window_base<Classify>(p)),
         window_(Classify::window(base_, static_cast<unsigned>(p - base_))) {}
 
+  // The current window: its start and its classification.
+  const T* base() const noexcept { return base_; }
+  const utf7::Window& window() const noexcept { return window_; }
+
   // The first position at or after p (not past the window after the
   // current one) that ends a run by Stop.
   template <typename Stop>
@@ -756,6 +760,20 @@ inline void widen(u16* dst, const u8* src, std::size_t n) noexcept {
   widen_bytes(dst, src, n);
 }
 
+#if defined(ZENKODE_UTF7_WIDE)
+// Whether a pass over the window (see encode_window_avx512) from position
+// `first` may pay: when at least 3 runs (or lone '+') come before the
+// first run of 4 units or more (prose). Cheap, as most calls say no.
+inline bool short_runs_ahead(const utf7::Window& w, unsigned first) noexcept {
+  const std::uint64_t other = ~w.direct & text_positions(w, first);
+  const std::uint64_t long_runs = other & (other >> 1) & (other >> 2) & (other >> 3);
+  std::uint64_t starts = other & ~(other << 1) & (long_runs ^ (long_runs - 1));
+  starts &= starts - 1;
+  starts &= starts - 1;
+  return starts != 0;
+}
+#endif
+
 template <bool kStrict, int kIsa, typename S>
 i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
   WindowScanner<UnitClassifier<kStrict, kIsa>, u16> scan(p);
@@ -776,6 +794,31 @@ i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
     if (!put_encoded<kIsa>(sink, q, static_cast<std::size_t>(p - q))) {
       return S::fail();
     }
+#if defined(ZENKODE_UTF7_WIDE)
+    // Text where runs are short and frequent (markup in strict mode) goes
+    // a window at a time, tried after a short run when the window holds
+    // more of them, so that prose pays little for it.
+    if constexpr (kStrict && kIsa == kAvx512) {
+      const utf7::Window& w = scan.window();
+      const u16* base = scan.base();
+      const auto first = static_cast<std::size_t>(p - base);
+      if (p - q <= 3 && first < 64 &&
+          short_runs_ahead(w, static_cast<unsigned>(first))) {
+        // Only the block and the masks go to the kernel: the sink's state
+        // stays in this function.
+        if (u8* dst = sink.reserve(utf7::kWindowPieces)) {
+          const u16* next = nullptr;
+          const std::size_t written = utf7::encode_window_avx512(
+              dst, base, w.direct, w.sign, w.end,
+              static_cast<unsigned>(first), &next);
+          if (written != 0) {
+            sink.commit(written);
+            p = next;
+          }
+        }
+      }
+    }
+#endif
   }
 }
 

@@ -62,6 +62,23 @@ Window classify_bytes_avx512(const u8* base, unsigned first) noexcept;
 // the digits, '-' and a 0 byte.
 void encode_run_avx512(u8* dst, const u16* units, std::size_t n) noexcept;
 
+// The most encode_window_avx512 writes for a window: 3 bytes a unit.
+constexpr std::size_t kWindowPieces = 3 * 64;
+
+// AVX-512 (BW, VBMI, VBMI2): writes at dst, in one pass, the pieces of the
+// units of the window at base (64-byte aligned; direct, sign and end are
+// its Window, classified in strict mode) from position `first` (not inside a run) up to its last direct
+// unit or its terminator, when every run there is at most 3 units long
+// (up to the first longer run otherwise). Each unit's piece ('+', digits,
+// '-' or the unit itself) is built in a lane and the lanes are packed
+// together. Returns the bytes written (stored exactly; at most
+// kWindowPieces) and sets *next after the units done; 0 when it did
+// nothing (too little to do that way).
+std::size_t encode_window_avx512(u8* dst, const u16* base,
+                                 std::uint64_t direct, std::uint64_t sign,
+                                 std::uint64_t end, unsigned first,
+                                 const u16** next) noexcept;
+
 // n >= 1 units, all below 0x80, to n bytes; stores exactly dst[0..n).
 void narrow_avx512(u8* dst, const u16* src, std::size_t n) noexcept;
 
