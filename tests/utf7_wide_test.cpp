@@ -114,7 +114,8 @@ TEST(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
 
 // Markup: many short runs (1 to 3 units, '+' among them, lone '+' too)
 // between direct stretches of a few units, so a window holds several runs
-// and the window-at-once path of strict mode writes them; with a longer
+// and the window-at-once path of strict mode writes them (and the
+// measuring pass counts the short ones from the masks); with a longer
 // run now and then, at every position relative to the windows, and with
 // the text ending at every place of its last window.
 TEST(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {

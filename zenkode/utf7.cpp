@@ -873,6 +873,21 @@ i32 measure_utf16_to_utf7(const u16* p) noexcept {
       }
       in_run = false;
     }
+    // Many runs (markup): those of 1 to 3 units are counted at once, a
+    // start with the end of its run 0, 1 or 2 units on (the middle unit
+    // of 3 in the run); the rest one by one.
+    std::uint64_t more = starts & (starts - 1);
+    more &= more - 1;
+    if ((more & (more - 1)) != 0) {
+      const std::uint64_t one = starts & ends;
+      const std::uint64_t two = starts & (ends >> 1);
+      const std::uint64_t three = starts & (ends >> 2) & (run >> 1);
+      count += encoded_length(1) * popcount64(one) +
+               encoded_length(2) * popcount64(two) +
+               encoded_length(3) * popcount64(three);
+      starts &= ~(one | two | three);
+      ends &= ~(one | (two << 1) | (three << 2));
+    }
     for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
       count += encoded_length(lowest_bit(ends) - lowest_bit(starts) + 1);
     }
