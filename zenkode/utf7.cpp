@@ -774,7 +774,11 @@ inline bool short_runs_ahead(const utf7::Window& w, unsigned first) noexcept {
 }
 #endif
 
-template <bool kStrict, int kIsa, typename S>
+// kWindowPass: whether short runs may go a window at a time (AVX-512,
+// strict). Only texts that start like markup get the loop with it: in
+// prose the pass seldom applies, and its mere presence in the loop costs
+// prose about a tenth of its speed.
+template <bool kStrict, int kIsa, bool kWindowPass, typename S>
 i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
   WindowScanner<UnitClassifier<kStrict, kIsa>, u16> scan(p);
   for (;;) {
@@ -798,7 +802,7 @@ i32 utf16_to_utf7_windows(S& sink, const u16* p) noexcept {
     // Text where runs are short and frequent (markup in strict mode) goes
     // a window at a time, tried after a short run when the window holds
     // more of them, so that prose pays little for it.
-    if constexpr (kStrict && kIsa == kAvx512) {
+    if constexpr (kWindowPass) {
       const utf7::Window& w = scan.window();
       const u16* base = scan.base();
       const auto first = static_cast<std::size_t>(p - base);
@@ -905,7 +909,16 @@ i32 utf16_to_utf7_at(u8* out, const u16* in, u32 size) noexcept {
     return measure_utf16_to_utf7<UnitClassifier<kStrict, kIsa>>(in);
   }
   WriteSink<u8> sink(out, size);
-  return utf16_to_utf7_windows<kStrict, kIsa>(sink, in);
+#if defined(ZENKODE_UTF7_WIDE)
+  if constexpr (kStrict && kIsa == kAvx512) {
+    const WindowScanner<UnitClassifier<kStrict, kIsa>, u16> first(in);
+    if (short_runs_ahead(first.window(),
+                         static_cast<unsigned>(in - first.base()))) {
+      return utf16_to_utf7_windows<kStrict, kIsa, true>(sink, in);
+    }
+  }
+#endif
+  return utf16_to_utf7_windows<kStrict, kIsa, false>(sink, in);
 }
 
 template <int kIsa, typename S>
