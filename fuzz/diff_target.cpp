@@ -126,7 +126,7 @@ void compare(F lib, G ref, std::uint64_t n, std::uint32_t seed) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int one_input(const std::uint8_t* data, std::size_t size) {
   const Target& f = fast();
   const Target& r = plain();
   const std::uint32_t seed = seed_of(data, size);
@@ -182,4 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return zkfuzz::for_each_tier(one_input, data, size);
 }

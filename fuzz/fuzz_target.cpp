@@ -94,7 +94,7 @@ void check(F convert, std::uint32_t seed) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int one_input(const std::uint8_t* data, std::size_t size) {
   const Target& t = target();
   const std::uint32_t seed = seed_of(data, size);
 
@@ -134,4 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return zkfuzz::for_each_tier(one_input, data, size);
 }

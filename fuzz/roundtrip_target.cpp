@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz/input.h"
+#include "fuzz/targets.h"
 #include "support/guarded.h"
 #include "zenkode/internal.h"
 #include "zenkode/tables/tables.h"
@@ -113,46 +114,47 @@ void units_via(const Units& units, i32 (*to)(u8*, const u16*, u32),
   require_same(units, convert<u16, u8>(back, convert<u8, u16>(to, units)), how);
 }
 
-i32 iso_plain(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 0); }
-i32 iso_strict(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 1); }
-i32 iso_compat(u8* o, const u8* i, u32 s) { return sjis_to_iso2022jp(o, i, s, 2); }
-i32 utf7(u8* o, const u16* i, u32 s) { return utf16_to_utf7(o, i, s, 0); }
-i32 utf7_strict(u8* o, const u16* i, u32 s) { return utf16_to_utf7(o, i, s, 1); }
+using L = Library;
+using E = Entries<Library>;
 
 bool is(const char* name) { return std::strcmp(zk_fuzz_target_name, name) == 0; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int one_input(const std::uint8_t* data, std::size_t size) {
   if (is("roundtrip_Euc")) {
     const Bytes sjis = bytes_of(sjis_text(data, size, [](u32) { return true; }));
-    sjis_via(sjis, sjis_to_euc, euc_to_sjis, "EUC-JP: differs at (unit, length)");
+    sjis_via(sjis, L::sjis_to_euc, L::euc_to_sjis, "EUC-JP: differs at (unit, length)");
   } else if (is("roundtrip_Iso2022jp3")) {
     const Bytes sjis =
         bytes_of(sjis_text(data, size, [](u32 code) { return code != 0x1B; }));
-    sjis_via(sjis, iso_plain, iso2022jp_to_sjis, "plain: differs at (unit, length)");
-    sjis_via(sjis, iso_strict, iso2022jp_to_sjis, "strict: differs at (unit, length)");
-    sjis_via(sjis, iso_compat, iso2022jp_to_sjis, "compatible: differs at (unit, length)");
+    sjis_via(sjis, E::iso_plain, L::iso2022jp_to_sjis, "plain: differs at (unit, length)");
+    sjis_via(sjis, E::iso_strict, L::iso2022jp_to_sjis, "strict: differs at (unit, length)");
+    sjis_via(sjis, E::iso_compat, L::iso2022jp_to_sjis, "compatible: differs at (unit, length)");
   } else if (is("roundtrip_Unicode")) {
     const Bytes sjis = bytes_of(sjis_text(data, size, [](u32 code) {
       const u16 unit = table_reading(code);
       return unit != 0 && table_writing(unit) == code;
     }));
-    const Units units = convert<u16, u8>(sjis_to_unicode, sjis);
-    require_same(sjis, convert<u8, u16>(unicode_to_sjis, units),
+    const Units units = convert<u16, u8>(L::sjis_to_unicode, sjis);
+    require_same(sjis, convert<u8, u16>(L::unicode_to_sjis, units),
                  "UCS-2: differs at (unit, length)");
   } else if (is("roundtrip_UTF8")) {
     const std::u16string text = as_units(data, size);
-    units_via(Units(text.begin(), text.end()), unicode_to_utf8, utf8_to_unicode,
+    units_via(Units(text.begin(), text.end()), L::unicode_to_utf8, L::utf8_to_unicode,
               "UTF-8: differs at (unit, length)");
   } else if (is("roundtrip_UTF7")) {
     const std::u16string text = as_units(data, size);
     const Units units(text.begin(), text.end());
-    units_via(units, utf7, utf7_to_unicode, "UTF-7: differs at (unit, length)");
-    units_via(units, utf7_strict, utf7_to_unicode,
+    units_via(units, E::utf7, L::utf7_to_unicode, "UTF-7: differs at (unit, length)");
+    units_via(units, E::utf7_strict, L::utf7_to_unicode,
               "UTF-7 strict: differs at (unit, length)");
   } else {
     fail("no such target");
   }
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return zkfuzz::for_each_tier(one_input, data, size);
 }

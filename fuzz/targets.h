@@ -60,9 +60,69 @@ struct Target {
   static constexpr auto utf7_decode = &ns::utf7_decode;               \
   static constexpr auto utf7_encode = &ns::utf7_encode;
 
+// The library's routines on the tier under test: every harness runs each
+// input on every tier this processor has (for_each_tier below).
+inline Isa tier_under_test = Isa::portable;
+
 struct Library {
-  ZKFUZZ_ROUTINES(zenkode)
+  static i32 kanji_code_type(const u8* t, i32 n) {
+    return zenkode::kanji_code_type(t, n, tier_under_test);
+  }
+  static i32 sjis_to_unicode(u16* o, const u8* i, u32 s) {
+    return zenkode::sjis_to_unicode(o, i, s, tier_under_test);
+  }
+  static i32 unicode_to_sjis(u8* o, const u16* i, u32 s) {
+    return zenkode::unicode_to_sjis(o, i, s, tier_under_test);
+  }
+  static i32 sjis_to_iso2022jp(u8* o, const u8* i, u32 s, i32 mode) {
+    return zenkode::sjis_to_iso2022jp(o, i, s, mode, tier_under_test);
+  }
+  static i32 iso2022jp_to_sjis(u8* o, const u8* i, u32 s) {
+    return zenkode::iso2022jp_to_sjis(o, i, s, tier_under_test);
+  }
+  static i32 sjis_to_euc(u8* o, const u8* i, u32 s) {
+    return zenkode::sjis_to_euc(o, i, s, tier_under_test);
+  }
+  static i32 euc_to_sjis(u8* o, const u8* i, u32 s) {
+    return zenkode::euc_to_sjis(o, i, s, tier_under_test);
+  }
+  static i32 x0201_to_x0208_kana(u8* o, const u8* i, u32 s) {
+    return zenkode::x0201_to_x0208_kana(o, i, s, tier_under_test);
+  }
+  static i32 winsjis_to_sjis(u8* o, const u8* i, u32 s) {
+    return zenkode::winsjis_to_sjis(o, i, s, tier_under_test);
+  }
+  static i32 unicode_to_utf8(u8* o, const u16* i, u32 s) {
+    return zenkode::unicode_to_utf8(o, i, s, tier_under_test);
+  }
+  static i32 utf8_to_unicode(u16* o, const u8* i, u32 s) {
+    return zenkode::utf8_to_unicode(o, i, s, tier_under_test);
+  }
+  static i32 utf16_to_utf7(u8* o, const u16* i, u32 s, i32 strict) {
+    return zenkode::utf16_to_utf7(o, i, s, strict, tier_under_test);
+  }
+  static i32 utf7_to_unicode(u16* o, const u8* i, u32 s) {
+    return zenkode::utf7_to_unicode(o, i, s, tier_under_test);
+  }
+  static i32 utf7_decode(u16* o, const u8* i, u32 s, i32* used) {
+    return zenkode::utf7_decode(o, i, s, used, tier_under_test);
+  }
+  static i32 utf7_encode(u8* o, const u16* i, u32 s, i32 n) {
+    return zenkode::utf7_encode(o, i, s, n, tier_under_test);
+  }
 };
+
+// Runs one(data, size) on every tier this processor has, the tier set in
+// tier_under_test; a failure names the tier.
+template <typename One>
+inline int for_each_tier(One one, const std::uint8_t* data, std::size_t size) {
+  for (const Isa tier : kAllIsas) {
+    if (!isa::runs(tier)) continue;
+    tier_under_test = tier;
+    one(data, size);
+  }
+  return 0;
+}
 
 template <typename Impl>
 struct Entries {

@@ -1,4 +1,4 @@
-// The wide stretches of GetKanjiCodeType (zenkode/detect_wide.h): each
+// The wide stretches of GetKanjiCodeType (zenkode/x86/detect.h): each
 // kernel against the plain steps it stands for, state and counts included
 // (a wrong count seldom changes the decision), and the whole routine on
 // every instruction set against the frozen reference on long random texts.
@@ -10,7 +10,7 @@
 
 #include "reference/reference.h"
 #include "support/guarded.h"
-#include "zenkode/detect_wide.h"
+#include "zenkode/x86/detect.h"
 #include "zenkode/internal.h"
 
 namespace {
@@ -119,9 +119,9 @@ struct Kernels {
 };
 
 std::vector<Kernels> kernels() {
-  return {{"AVX2", zenkode::cpu::has_avx2(), zenkode::detect_wide::settled_avx2,
+  return {{"AVX2", zenkode::isa::runs(zenkode::Isa::avx2), zenkode::detect_wide::settled_avx2,
            zenkode::detect_wide::seven_bit_avx2},
-          {"AVX-512", zenkode::cpu::has_avx512(),
+          {"AVX-512", zenkode::isa::runs(zenkode::Isa::avx512),
            zenkode::detect_wide::settled_avx512,
            zenkode::detect_wide::seven_bit_avx512}};
 }

@@ -81,11 +81,12 @@ TEST(Exports, ModuleDefinitionCarriesTheOrdinals) {
 }
 
 TEST(Exports, ImportsNoAllocationIoOrSystemCalls) {
-  // A pure library over caller buffers needs none of these.
+  // A pure library over caller buffers needs none of these. (getenv is
+  // allowed: the choice of instruction-set tier reads ZENKODE_ISA once.)
   const std::set<std::string> forbidden = {
       "malloc", "calloc", "realloc", "free",  "puts",   "fputs", "fwrite",
       "fopen",  "fopen64", "open",   "open64", "read",  "write", "close",
-      "mmap",   "mmap64", "abort",   "exit",  "_exit",  "getenv", "dlopen",
+      "mmap",   "mmap64", "abort",   "exit",  "_exit",  "dlopen",
       "syscall", "signal", "raise",  "__cxa_throw"};
   // operator new and delete, exception objects, the printf family, threads.
   const char* const forbidden_parts[] = {"_Znw", "_Zna", "_Zdl", "_Zda",

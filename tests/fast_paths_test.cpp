@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "zenkode/ascii.h"
-#include "zenkode/sjis_block.h"
-#include "zenkode/sjis_char.h"
+#include "zenkode/engine/ascii.h"
+#include "zenkode/codecs/sjis_block.h"
+#include "zenkode/codecs/sjis_char.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(SjisBlock, FindsTheCharactersOfEveryBlock) {
     ASSERT_EQ(got.starts, expected.starts) << round;
     ASSERT_EQ(got.leads, expected.leads) << round;
     ASSERT_EQ(got.next, expected.next) << round;
-    EXPECT_EQ(zenkode::count_bits(got.starts),
+    EXPECT_EQ(zenkode::bits::popcount(got.starts),
               static_cast<unsigned>(__builtin_popcount(expected.starts)));
   }
 }

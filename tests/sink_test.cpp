@@ -1,7 +1,7 @@
 // The buffer protocol on its own, through a toy converter whose pieces are
 // given by its input: "abc" emits one piece per letter, the letter's
 // position in the alphabet units long, each unit the letter itself.
-#include "zenkode/sink.h"
+#include "zenkode/engine/sink.h"
 
 #include <gtest/gtest.h>
 

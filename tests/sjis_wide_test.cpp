@@ -9,7 +9,7 @@
 // held to their own contract on the same texts, whichever of them the
 // converters choose here: what they take is what the reference makes of
 // it, they stop only where they must, and they store nothing past it.
-#include "zenkode/sjis_wide.h"
+#include "zenkode/x86/sjis.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "reference/reference.h"
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
-#include "zenkode/sjis_char.h"
+#include "zenkode/codecs/sjis_char.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ using FromUcs2 = std::size_t (*)(u8*, std::size_t, const u16*&) noexcept;
 
 std::vector<ToUcs2> to_ucs2_kernels() {
   std::vector<ToUcs2> kernels;
-  if (zenkode::cpu::has_avx2()) kernels.push_back(zenkode::sjis::to_ucs2_avx2);
-  if (zenkode::cpu::has_avx512()) {
+  if (zenkode::isa::runs(zenkode::Isa::avx2)) kernels.push_back(zenkode::sjis::to_ucs2_avx2);
+  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     kernels.push_back(zenkode::sjis::to_ucs2_avx512);
   }
   return kernels;
@@ -62,10 +62,10 @@ std::vector<ToUcs2> to_ucs2_kernels() {
 
 std::vector<FromUcs2> from_ucs2_kernels() {
   std::vector<FromUcs2> kernels;
-  if (zenkode::cpu::has_avx2()) {
+  if (zenkode::isa::runs(zenkode::Isa::avx2)) {
     kernels.push_back(zenkode::sjis::from_ucs2_avx2);
   }
-  if (zenkode::cpu::has_avx512()) {
+  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     kernels.push_back(zenkode::sjis::from_ucs2_avx512);
   }
   return kernels;

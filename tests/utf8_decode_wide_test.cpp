@@ -1,4 +1,4 @@
-// UTF-8 to UCS-2 over whole blocks (zenkode/utf8_decode_wide.h): the block
+// UTF-8 to UCS-2 over whole blocks (zenkode/x86/utf8_decode.h): the block
 // routines against the plain converter on the text they took, and the
 // whole converter against the plain one where a sequence that no block may
 // take (terminator, overlong zero, four-byte lead, stray or missing
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "reference/reference.h"
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
-#include "zenkode/utf8_decode_wide.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/x86/utf8_decode.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class AlignedBytes {
   u8 bytes_[N + 64];
 };
 
-#if defined(ZENKODE_X86_DISPATCH) && defined(ZENKODE_SSE2)
+#if defined(ZENKODE_X86) && defined(ZENKODE_SSE2)
 // The plain converter's units for the bytes [begin, end), whole characters.
 std::vector<u16> plain_units(const u8* begin, const u8* end) {
   const std::string text(begin, end);
@@ -76,8 +76,8 @@ std::vector<u8> random_text(std::mt19937& random, std::size_t length) {
 }
 
 TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
-  const bool avx512 = zenkode::cpu::has_avx512();
+  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
+  const bool avx512 = zenkode::isa::runs(zenkode::Isa::avx512);
   std::mt19937 random(11);
   AlignedBytes<512> storage;
   u8* const buffer = storage.data();
@@ -148,7 +148,7 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
 // A long plain text is taken to its last block: the blocks before the one
 // that holds the terminator all go through the wide routines.
 TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
   AlignedBytes<1024> storage;
   u8* const buffer = storage.data();
   std::string text;
@@ -166,7 +166,7 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   std::vector<u16> out(1024);
   zenkode::utf8_wide::decode_avx2(out.data(), out.size(), in, stop);
   EXPECT_EQ(stop, buffer + text.size() / 32 * 32 - 32);
-  if (!zenkode::cpu::has_avx512()) return;
+  if (!zenkode::isa::runs(zenkode::Isa::avx512)) return;
   in = buffer;
   stop = zenkode::utf8_wide::count_avx512(in, chars);
   EXPECT_EQ(stop, buffer + text.size() / 64 * 64);

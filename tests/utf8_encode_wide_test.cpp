@@ -3,7 +3,7 @@
 // sequence lengths within a group of four units, at every alignment, with
 // the terminator and the end of the buffer at every place, and texts that
 // end at an unreadable page.
-#include "zenkode/utf8_encode_wide.h"
+#include "zenkode/x86/utf8_encode.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "reference/reference.h"
 #include "support/guarded.h"
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST(Utf8EncodeWide, TextsBeforeAnUnreadablePage) {
   }
 }
 
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
 using Encode = std::size_t (*)(u8*, const u16*&, std::size_t);
 
 // The plain encoding of the text up to `end`.
@@ -180,10 +180,10 @@ void check_blocks(Encode encode, const char* name) {
 }
 
 TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
   check_blocks(zenkode::utf8_wide::encode_avx2, "AVX2");
 #if defined(ZENKODE_UTF8_WIDE_512)
-  if (zenkode::cpu::has_avx512()) {
+  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     check_blocks(zenkode::utf8_wide::encode_avx512, "AVX-512");
   }
 #endif
@@ -217,7 +217,7 @@ void check_measure(Measure measure, std::size_t block, const char* name) {
 
 // Longer than the rounds in which the measuring routines sum up.
 TEST(Utf8EncodeWide, MeasuringLongTexts) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
   std::mt19937 random(3);
   std::vector<u16> storage(200000 + 64);
   u16* text = storage.data() +
@@ -229,7 +229,7 @@ TEST(Utf8EncodeWide, MeasuringLongTexts) {
   std::vector<std::pair<Measure, const char*>> routines = {
       {zenkode::utf8_wide::measure_avx2, "AVX2"}};
 #if defined(ZENKODE_UTF8_WIDE_512)
-  if (zenkode::cpu::has_avx512()) {
+  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     routines.emplace_back(zenkode::utf8_wide::measure_avx512, "AVX-512");
   }
 #endif
@@ -244,10 +244,10 @@ TEST(Utf8EncodeWide, MeasuringLongTexts) {
 }
 
 TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
-  if (!zenkode::cpu::has_avx2()) GTEST_SKIP() << "no AVX2";
+  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
   check_measure(zenkode::utf8_wide::measure_avx2, 32, "AVX2");
 #if defined(ZENKODE_UTF8_WIDE_512)
-  if (zenkode::cpu::has_avx512()) {
+  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     check_measure(zenkode::utf8_wide::measure_avx512, 32, "AVX-512");
   }
 #endif

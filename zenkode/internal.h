@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "zenkode/engine/isa.h"
+
 namespace zenkode {
 
 using u8 = std::uint8_t;
@@ -18,10 +20,11 @@ using i32 = std::int32_t;
 
 inline constexpr i32 kVersion = 122;
 
-// detect.cpp
-i32 kanji_code_type(const u8* text, i32 length) noexcept;
+// The converters take the tier to run on (engine/isa.h); the exported
+// functions pass isa::chosen(). The Shift_JIS primitives (codecs/sjis.cpp)
+// have one form for every tier.
 
-// sjis.cpp: Shift_JIS character primitives and the table readers.
+// codecs/sjis.cpp: Shift_JIS character primitives and the table readers.
 u16 get_sjis(const u8* p, i32* length) noexcept;
 i32 set_mbyte(u8* out, u32 code) noexcept;
 u16 sjis_to_jis(u32 code, i32* plane) noexcept;
@@ -32,35 +35,78 @@ i32 is_x0208_pullout(u32 code) noexcept;
 u16 sjis_to_ucs2(u32 code) noexcept;
 u16 ucs2_to_sjis(u32 unit) noexcept;
 
-// unicode.cpp: Shift_JIS <-> UCS-2 strings.
-i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept;
-i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept;
+enum class Iso2022Mode : i32 { plain = 0, strict = 1, compatible = 2 };
 
-// utf8.cpp
+// The routines of codecs/, compiled once per tier class (engine/tier.h):
+// zenkode::portable, and on x86 zenkode::sse, which also runs the wider
+// tiers. engine/dispatch.cpp defines the forms below, which pick one.
+#define ZENKODE_TIERED_ROUTINES                                             \
+  i32 kanji_code_type(const u8* text, i32 length, Isa isa) noexcept;       \
+  i32 sjis_to_unicode(u16* out, const u8* in, u32 size, Isa isa) noexcept; \
+  i32 unicode_to_sjis(u8* out, const u16* in, u32 size, Isa isa) noexcept; \
+  u16 utf8_to_ucs2(const u8* p, i32* length) noexcept;                     \
+  i32 ucs2_to_utf8(u8* out, u32 unit) noexcept;                            \
+  i32 unicode_to_utf8(u8* out, const u16* in, u32 size, Isa isa) noexcept; \
+  i32 utf8_to_unicode(u16* out, const u8* in, u32 size, Isa isa) noexcept; \
+  i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n,              \
+                  Isa isa) noexcept;                                       \
+  i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,         \
+                  Isa isa) noexcept;                                       \
+  i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict,          \
+                    Isa isa) noexcept;                                     \
+  i32 utf7_to_unicode(u16* out, const u8* in, u32 size, Isa isa) noexcept; \
+  i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,         \
+                        Isa isa) noexcept;                                 \
+  i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept; \
+  i32 sjis_to_euc(u8* out, const u8* in, u32 size, Isa isa) noexcept;      \
+  i32 euc_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;      \
+  i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size,                 \
+                          Isa isa) noexcept;                               \
+  i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;
+
+namespace portable {
+ZENKODE_TIERED_ROUTINES
+}  // namespace portable
+#if defined(ZENKODE_X86)
+namespace sse {
+ZENKODE_TIERED_ROUTINES
+}  // namespace sse
+#endif
+
+// The same, on the tier given: isa::chosen() when none is, and otherwise
+// one that isa::runs() said yes to.
+i32 kanji_code_type(const u8* text, i32 length,
+                    Isa tier = isa::chosen()) noexcept;
+i32 sjis_to_unicode(u16* out, const u8* in, u32 size,
+                    Isa tier = isa::chosen()) noexcept;
+i32 unicode_to_sjis(u8* out, const u16* in, u32 size,
+                    Isa tier = isa::chosen()) noexcept;
 u16 utf8_to_ucs2(const u8* p, i32* length) noexcept;
 i32 ucs2_to_utf8(u8* out, u32 unit) noexcept;
-i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept;
-i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept;
-
-// utf7.cpp
-i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n) noexcept;
-i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept;
-i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept;
-i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept;
-
-// iso2022jp.cpp
-enum class Iso2022Mode : i32 { plain = 0, strict = 1, compatible = 2 };
-i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode) noexcept;
-i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size) noexcept;
-
-// euc.cpp
-i32 sjis_to_euc(u8* out, const u8* in, u32 size) noexcept;
-i32 euc_to_sjis(u8* out, const u8* in, u32 size) noexcept;
-
-// kana.cpp: kana widening and Windows Shift_JIS remapping.
-i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size) noexcept;
-i32 winsjis_to_sjis(u8* out, const u8* in, u32 size) noexcept;
-
+i32 unicode_to_utf8(u8* out, const u16* in, u32 size,
+                    Isa tier = isa::chosen()) noexcept;
+i32 utf8_to_unicode(u16* out, const u8* in, u32 size,
+                    Isa tier = isa::chosen()) noexcept;
+i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n,
+                Isa tier = isa::chosen()) noexcept;
+i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,
+                Isa tier = isa::chosen()) noexcept;
+i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict,
+                  Isa tier = isa::chosen()) noexcept;
+i32 utf7_to_unicode(u16* out, const u8* in, u32 size,
+                    Isa tier = isa::chosen()) noexcept;
+i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,
+                      Isa tier = isa::chosen()) noexcept;
+i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size,
+                      Isa tier = isa::chosen()) noexcept;
+i32 sjis_to_euc(u8* out, const u8* in, u32 size,
+                Isa tier = isa::chosen()) noexcept;
+i32 euc_to_sjis(u8* out, const u8* in, u32 size,
+                Isa tier = isa::chosen()) noexcept;
+i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size,
+                        Isa tier = isa::chosen()) noexcept;
+i32 winsjis_to_sjis(u8* out, const u8* in, u32 size,
+                    Isa tier = isa::chosen()) noexcept;
 }  // namespace zenkode
 
 #endif  // ZENKODE_INTERNAL_H

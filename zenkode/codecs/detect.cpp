@@ -28,13 +28,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "zenkode/detect_wide.h"
+#include "zenkode/x86/detect.h"
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 #include "zenkode/tables/tables.h"
 #include "zenkode/zenkode.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 namespace {
 
 constexpr u8 kEsc = 0x1B;
@@ -466,10 +466,10 @@ inline void settled_range(Evidence& ev, const u8* text, i32 first,
 #if defined(ZENKODE_DETECT_WIDE)
 // The widest instruction set the wide stretches may use: 0 (none), 1
 // (AVX2) or 2 (AVX-512); none for texts too short for one block.
-inline int wide_level(i32 length) noexcept {
+inline int wide_level(Isa isa, i32 length) noexcept {
   if (length < 67) return 0;
-  if (cpu::has_avx512()) return 2;
-  return cpu::has_avx2() ? 1 : 0;
+  if ((isa >= Isa::avx512)) return 2;
+  return (isa >= Isa::avx2) ? 1 : 0;
 }
 
 // The 7-bit stretch from position i, 64 positions at a time; returns the
@@ -503,10 +503,10 @@ inline i32 wide_settled(int level, Evidence& ev, const u8* text, i32 i,
 
 }  // namespace
 
-i32 kanji_code_type(const u8* text, i32 length) noexcept {
+i32 kanji_code_type(const u8* text, i32 length, [[maybe_unused]] Isa isa) noexcept {
   if (length < 2) return KC_UNKNOWN;
 #if defined(ZENKODE_DETECT_WIDE)
-  const int wide = wide_level(length);
+  [[maybe_unused]] const int wide = wide_level(isa, length);
 #endif
   Evidence ev;
   i32 i = 0;
@@ -552,4 +552,4 @@ i32 kanji_code_type(const u8* text, i32 length) noexcept {
   return ev.decide();
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER

@@ -20,7 +20,7 @@
 #define ZENKODE_SJIS_FLAT_H
 
 #include "zenkode/internal.h"
-#include "zenkode/sjis_char.h"
+#include "zenkode/codecs/sjis_char.h"
 
 namespace zenkode::sjis {
 

@@ -14,9 +14,10 @@
 #include <cstdint>
 
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
 namespace zenkode::ascii {
+inline namespace ZENKODE_TIER_INLINE {
 
 #if defined(ZENKODE_SSE2)
 inline unsigned first_bit(unsigned mask) noexcept {
@@ -114,6 +115,7 @@ ZENKODE_NO_ASAN inline std::size_t run(const u16* p) noexcept {
   return n;
 }
 
+}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode::ascii
 
 #endif  // ZENKODE_ASCII_H

@@ -19,11 +19,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/ascii.h"
+#include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
 namespace zenkode::scan {
+inline namespace ZENKODE_TIER_INLINE {
 
 // The number of units from p before the first one that ends the run.
 template <typename Stop, typename U>
@@ -83,6 +84,7 @@ inline bool within_page(const void* p) noexcept {
 }
 #endif
 
+}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode::scan
 
 #endif  // ZENKODE_SCAN_H

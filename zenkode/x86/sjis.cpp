@@ -14,7 +14,7 @@
 // gives its two bytes high first, and the high byte of a single-byte code
 // is squeezed out with the other unused bytes (vpcompressb; with AVX2 a
 // byte shuffle from a table for each 8 codes).
-#include "zenkode/sjis_wide.h"
+#include "zenkode/x86/sjis.h"
 
 #if defined(ZENKODE_SJIS_WIDE)
 
@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "zenkode/sjis_flat.h"
+#include "zenkode/codecs/sjis_flat.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC's own AVX-512 headers start some conversions from an undefined

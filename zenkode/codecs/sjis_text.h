@@ -4,10 +4,12 @@
 #define ZENKODE_SJIS_TEXT_H
 
 #include "zenkode/internal.h"
-#include "zenkode/sink.h"
-#include "zenkode/sjis_char.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/codecs/sjis_char.h"
 
 namespace zenkode {
+inline namespace ZENKODE_TIER_INLINE {
 
 // Writes one SJIS code as _setmbyte does (one byte below 0x100, '?' for 0,
 // else two bytes, high byte first) as a single piece.
@@ -36,6 +38,7 @@ inline void for_each_sjis(const u8* in, Emit emit) noexcept {
   }
 }
 
+}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode
 
 #endif  // ZENKODE_SJIS_TEXT_H

@@ -18,11 +18,12 @@
 #include <cstdint>
 
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
 #if defined(ZENKODE_SSE2)
 
 namespace zenkode::sjis {
+inline namespace ZENKODE_TIER_INLINE {
 
 struct Block {
   unsigned starts;  // bit i: a character begins at base[i]
@@ -81,6 +82,7 @@ ZENKODE_NO_ASAN inline bool classify(const u8* base, unsigned offset,
   return true;
 }
 
+}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode::sjis
 
 #endif  // ZENKODE_SSE2

@@ -3,18 +3,18 @@
 // tables of sjis_flat.h and passing runs of ASCII to the sink whole.
 #include <cstddef>
 
-#include "zenkode/ascii.h"
+#include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/sink.h"
-#include "zenkode/sjis_block.h"
-#include "zenkode/sjis_char.h"
-#include "zenkode/sjis_flat.h"
-#include "zenkode/sjis_text.h"
-#include "zenkode/sjis_wide.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/codecs/sjis_block.h"
+#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/codecs/sjis_flat.h"
+#include "zenkode/codecs/sjis_text.h"
+#include "zenkode/x86/sjis.h"
 #include "zenkode/tables/tables.h"
-#include "zenkode/ucs2_text.h"
+#include "zenkode/codecs/ucs2_text.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 namespace {
 
 // UCS-2 of each half-width katakana byte 0xA1-0xDF as get_sjis widens it:
@@ -89,7 +89,7 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
     sjis::Block block;
     if (!sjis::classify(base, offset, block)) break;
     if constexpr (S::measuring) {
-      sink.add(count_bits(block.starts));
+      sink.add(bits::popcount(block.starts));
     } else {
       u16* dst = sink.reserve(16);
       if (dst == nullptr) break;
@@ -280,14 +280,14 @@ struct SjisCodec {
 
 }  // namespace
 
-i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+i32 sjis_to_unicode(u16* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
 #if defined(ZENKODE_SJIS_WIDE)
-  if (cpu::has_avx512()) {
+  if ((isa >= Isa::avx512)) {
     return with_sink(out, size, [&](auto& sink) {
       return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx512>>(sink, in);
     });
   }
-  if (cpu::has_avx2()) {
+  if ((isa >= Isa::avx2)) {
     return with_sink(out, size, [&](auto& sink) {
       return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx2>>(sink, in);
     });
@@ -298,15 +298,15 @@ i32 sjis_to_unicode(u16* out, const u8* in, u32 size) noexcept {
   });
 }
 
-i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
+i32 unicode_to_sjis(u8* out, const u16* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
 #if defined(ZENKODE_SJIS_WIDE)
-  if (cpu::has_avx512()) {
+  if ((isa >= Isa::avx512)) {
     return with_sink(out, size, [&](auto& sink) {
       unicode_to_sjis_wide<sjis::from_ucs2_avx512>(sink, in);
       return ucs2_to_bytes<SjisCodec>(sink, in);
     });
   }
-  if (cpu::has_avx2()) {
+  if ((isa >= Isa::avx2)) {
     return with_sink(out, size, [&](auto& sink) {
       unicode_to_sjis_wide<sjis::from_ucs2_avx2>(sink, in);
       return ucs2_to_bytes<SjisCodec>(sink, in);
@@ -318,4 +318,4 @@ i32 unicode_to_sjis(u8* out, const u16* in, u32 size) noexcept {
   });
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER

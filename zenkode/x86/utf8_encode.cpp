@@ -20,15 +20,15 @@
 // bytes of their sequences, and one compress keeps the bytes in use; a
 // masked store writes exactly those, so there is nothing to overwrite and
 // no table.
-#include "zenkode/utf8_encode_wide.h"
+#include "zenkode/x86/utf8_encode.h"
 
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
 namespace zenkode::utf8_wide {
 namespace {
@@ -387,4 +387,4 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t measure_avx512(
 
 }  // namespace zenkode::utf8_wide
 
-#endif  // ZENKODE_X86_DISPATCH
+#endif  // ZENKODE_X86

@@ -44,12 +44,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "zenkode/ascii.h"
+#include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
-#include "zenkode/sink.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/engine/sink.h"
 
 namespace zenkode {
+inline namespace ZENKODE_TIER_INLINE {
 
 // Whether Codec has wide_blocks() for sink type S.
 template <typename Codec, typename S, typename = void>
@@ -155,6 +156,7 @@ i32 bytes_to_ucs2(S& sink, const u8* in) noexcept {
   return sink.finish();
 }
 
+}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode
 
 #endif  // ZENKODE_UCS2_TEXT_H

@@ -25,7 +25,7 @@
 // processors with AVX2.) The state between blocks is the UTF-8 skip (the
 // positions of the next block the last triple still covers) and the two
 // skip flags, the flag after the last position each step saw.
-#include "zenkode/detect_wide.h"
+#include "zenkode/x86/detect.h"
 
 #if defined(ZENKODE_DETECT_WIDE)
 

@@ -17,14 +17,14 @@
 // characters.
 #include <cstddef>
 
-#include "zenkode/ascii.h"
+#include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/jis_char.h"
-#include "zenkode/sink.h"
-#include "zenkode/sjis_char.h"
-#include "zenkode/sjis_text.h"
+#include "zenkode/codecs/jis_char.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/codecs/sjis_text.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 
 namespace {
 
@@ -168,14 +168,14 @@ i32 euc_to_sjis_with(S& sink, const u8* p) noexcept {
 
 }  // namespace
 
-i32 sjis_to_euc(u8* out, const u8* in, u32 size) noexcept {
+i32 sjis_to_euc(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size,
                    [&](auto& sink) { return sjis_to_euc_with(sink, in); });
 }
 
-i32 euc_to_sjis(u8* out, const u8* in, u32 size) noexcept {
+i32 euc_to_sjis(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size,
                    [&](auto& sink) { return euc_to_sjis_with(sink, in); });
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER

@@ -9,16 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/ascii.h"
-#include "zenkode/cpu.h"
+#include "zenkode/engine/ascii.h"
+#include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
-#include "zenkode/sink.h"
-#include "zenkode/ucs2_text.h"
-#include "zenkode/utf8_decode_wide.h"
-#include "zenkode/utf8_encode_wide.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/codecs/ucs2_text.h"
+#include "zenkode/x86/utf8_decode.h"
+#include "zenkode/x86/utf8_encode.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 namespace {
 
 // Length of the sequence that lead byte b announces; continuation bytes
@@ -157,7 +157,7 @@ ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
   const unsigned carried = expected >> 16;
   if ((carried & 1) != 0 && (base[16] & 0xC0) != 0x80) return false;
   if ((carried & 2) != 0 && (base[17] & 0xC0) != 0x80) return false;
-  chars = count_bits(~continuation & from);
+  chars = bits::popcount(~continuation & from);
   next = (carried & 2) != 0 ? 2 : carried;
   return true;
 }
@@ -230,11 +230,11 @@ struct Utf8Codec {
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
-    return 24 - (count_bits(below_80) + count_bits(below_800)) / 2;
+    return 24 - (bits::popcount(below_80) + bits::popcount(below_800)) / 2;
   }
 #endif
 
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
   static std::size_t encode_wide(bool avx512, u8* dst, const u16*& in,
                                  std::size_t blocks) noexcept {
 #if defined(ZENKODE_UTF8_WIDE_512)
@@ -250,17 +250,18 @@ struct Utf8Codec {
   // has room for 48 bytes a block.
   template <typename S>
   static void wide_blocks(S& sink, const u16*& in) noexcept {
-    if (!cpu::has_avx2()) return;
+    const Isa isa = zenkode::isa::chosen();
+    if (!(isa >= Isa::avx2)) return;
     if constexpr (S::measuring) {
 #if defined(ZENKODE_UTF8_WIDE_512)
-      if (cpu::has_avx512()) {
+      if ((isa >= Isa::avx512)) {
         sink.add(utf8_wide::measure_avx512(in));
         return;
       }
 #endif
       sink.add(utf8_wide::measure_avx2(in));
     } else {
-      const bool avx512 = cpu::has_avx512();
+      const bool avx512 = (isa >= Isa::avx512);
       constexpr std::size_t kBlockBytes = 16 * kMaxBytes;
       for (;;) {
         const std::uint32_t room = sink.room_size();
@@ -280,7 +281,7 @@ struct Utf8Codec {
 // The widest blocks the processor offers, chosen once per conversion.
 enum class Wide { kNone, kAvx2, kAvx512 };
 
-#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86)
 // The most units that a wide decoder is given room for at once.
 constexpr std::size_t kWideRoom = 4096;
 
@@ -317,7 +318,7 @@ struct Utf8Decoder {
   // characters at a time by block().
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
     if constexpr (kWide != Wide::kNone && S::measuring) {
       std::uint64_t chars = 0;
       const u8* stop = kWide == Wide::kAvx512
@@ -375,7 +376,7 @@ struct Utf8Decoder {
 
 }  // namespace
 
-i32 unicode_to_utf8(u8* out, const u16* in, u32 size) noexcept {
+i32 unicode_to_utf8(u8* out, const u16* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size, [&](auto& sink) {
     return ucs2_to_bytes<Utf8Codec>(sink, in);
   });
@@ -392,14 +393,14 @@ i32 utf8_to_unicode_with(u16* out, const u8* in, u32 size) noexcept {
 
 }  // namespace
 
-i32 utf8_to_unicode(u16* out, const u8* in, u32 size) noexcept {
-#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86_DISPATCH)
-  if (cpu::has_avx512()) {
+i32 utf8_to_unicode(u16* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86)
+  if ((isa >= Isa::avx512)) {
     return utf8_to_unicode_with<Wide::kAvx512>(out, in, size);
   }
-  if (cpu::has_avx2()) return utf8_to_unicode_with<Wide::kAvx2>(out, in, size);
+  if ((isa >= Isa::avx2)) return utf8_to_unicode_with<Wide::kAvx2>(out, in, size);
 #endif
   return utf8_to_unicode_with<Wide::kNone>(out, in, size);
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER

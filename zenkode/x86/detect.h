@@ -8,10 +8,13 @@
 #ifndef ZENKODE_DETECT_WIDE_H
 #define ZENKODE_DETECT_WIDE_H
 
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
+#if defined(ZENKODE_X86)
+#include <immintrin.h>
+#endif
 #include "zenkode/internal.h"
 
-#if defined(ZENKODE_X86_DISPATCH) && defined(__x86_64__)
+#if defined(ZENKODE_X86) && defined(__x86_64__)
 #define ZENKODE_DETECT_WIDE 1
 
 namespace zenkode::detect_wide {

@@ -15,15 +15,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
-#include "zenkode/scan.h"
-#include "zenkode/simd.h"
-#include "zenkode/sink.h"
+#include "zenkode/engine/scan.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/engine/sink.h"
 #include "zenkode/tables/tables.h"
-#include "zenkode/utf7_wide.h"
+#include "zenkode/x86/utf7.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 namespace {
 
 // Classes of utf7_class_table.
@@ -264,8 +264,8 @@ inline bool put_encoded(S& sink, const u16* p, std::size_t n) noexcept {
     encode_run<kIsa>(dst, p, n);
     sink.commit(length);
   } else {
-    const i32 written = utf7_encode(sink.room(), p, sink.room_size(),
-                                    static_cast<i32>(n));
+    const i32 written = ZENKODE_TIER::utf7_encode(sink.room(), p, sink.room_size(),
+                                    static_cast<i32>(n), Isa::portable);
     if (written < 0) return false;
     sink.advance(static_cast<u32>(written));
   }
@@ -441,7 +441,8 @@ inline bool put_decoded(S& sink, const u8* p, bool plus,
     dst[units] = 0;  // as the inner routine leaves it
     sink.commit(units);
   } else {
-    const i32 decoded = utf7_decode(sink.room(), p, sink.room_size(), nullptr);
+    const i32 decoded = ZENKODE_TIER::utf7_decode(sink.room(), p, sink.room_size(), nullptr,
+                                    Isa::portable);
     if (decoded < 0) return false;
     sink.advance(static_cast<u32>(decoded));
   }
@@ -1034,7 +1035,7 @@ i32 utf7_to_unicode_at(u16* out, const u8* in, u32 size) noexcept {
 
 // size below 2 fails without a special case: the '+' alone already reaches
 // the end of such a buffer.
-i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n) noexcept {
+i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n, [[maybe_unused]] Isa isa) noexcept {
   Sink<u8> sink(out, size);
   // A cut run ends here, without '-' and terminator.
   if (!sink.put({'+'})) return sink.finish_strict();
@@ -1057,19 +1058,19 @@ i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n) noexcept {
   return sink.finish_strict();
 }
 
-i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
+i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict, [[maybe_unused]] Isa isa) noexcept {
   // Only the low byte of the flag counts.
   const bool encode_optional = (strict & 0xFF) != 0;
 #if defined(ZENKODE_SSE2)
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) == 0) {
-    const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
+    const int wide = (isa >= Isa::avx512) ? kAvx512 : (isa >= Isa::avx2) ? kAvx2 : kBase;
     if (encode_optional) {
-      return isa == kAvx512 ? utf16_to_utf7_at<true, kAvx512>(out, in, size)
-             : isa == kAvx2 ? utf16_to_utf7_at<true, kAvx2>(out, in, size)
+      return wide == kAvx512 ? utf16_to_utf7_at<true, kAvx512>(out, in, size)
+             : wide == kAvx2 ? utf16_to_utf7_at<true, kAvx2>(out, in, size)
                             : utf16_to_utf7_at<true, kBase>(out, in, size);
     }
-    return isa == kAvx512 ? utf16_to_utf7_at<false, kAvx512>(out, in, size)
-           : isa == kAvx2 ? utf16_to_utf7_at<false, kAvx2>(out, in, size)
+    return wide == kAvx512 ? utf16_to_utf7_at<false, kAvx512>(out, in, size)
+           : wide == kAvx2 ? utf16_to_utf7_at<false, kAvx2>(out, in, size)
                           : utf16_to_utf7_at<false, kBase>(out, in, size);
   }
 #endif
@@ -1079,7 +1080,7 @@ i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict) noexcept {
   });
 }
 
-i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
+i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed, [[maybe_unused]] Isa isa) noexcept {
   Sink<u16> sink(out, size);
   i32 used = 0;
   if (in[0] == '+') {
@@ -1094,11 +1095,11 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed) noexcept {
   return sink.finish();
 }
 
-i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
+i32 utf7_to_unicode(u16* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
 #if defined(ZENKODE_SSE2)
-  const int isa = cpu::has_avx512() ? kAvx512 : cpu::has_avx2() ? kAvx2 : kBase;
-  return isa == kAvx512 ? utf7_to_unicode_at<kAvx512>(out, in, size)
-         : isa == kAvx2 ? utf7_to_unicode_at<kAvx2>(out, in, size)
+  const int wide = (isa >= Isa::avx512) ? kAvx512 : (isa >= Isa::avx2) ? kAvx2 : kBase;
+  return wide == kAvx512 ? utf7_to_unicode_at<kAvx512>(out, in, size)
+         : wide == kAvx2 ? utf7_to_unicode_at<kAvx2>(out, in, size)
                         : utf7_to_unicode_at<kBase>(out, in, size);
 #else
   return with_sink(out, size,
@@ -1106,4 +1107,4 @@ i32 utf7_to_unicode(u16* out, const u8* in, u32 size) noexcept {
 #endif
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER

@@ -5,7 +5,7 @@
 // Base64: the shuffle-and-multiply scheme that is common for base64 on
 // vector units, with the byte order of the 16-bit units folded into the
 // shuffles (UTF-7 spells each unit's high byte first).
-#include "zenkode/utf7_wide.h"
+#include "zenkode/x86/utf7.h"
 
 #if defined(ZENKODE_UTF7_WIDE)
 

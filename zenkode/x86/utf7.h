@@ -1,18 +1,21 @@
 // The UTF-7 converters' AVX2 kernels (see cpu.h): classifying a window of
 // 64 UCS-2 units or 64 bytes at once, and base64 encoding and decoding of
 // whole runs with byte shuffles. utf7.cpp calls them only after
-// cpu::has_avx2(); its SSE2 and portable paths give the same results.
+// isa::runs(Isa::avx2); its SSE2 and portable paths give the same results.
 #ifndef ZENKODE_UTF7_WIDE_H
 #define ZENKODE_UTF7_WIDE_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
+#if defined(ZENKODE_X86)
+#include <immintrin.h>
+#endif
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_X86_DISPATCH) && defined(ZENKODE_SSE2)
+#if defined(ZENKODE_X86) && defined(ZENKODE_SSE2) && defined(__x86_64__)
 #define ZENKODE_UTF7_WIDE 1
 #endif
 

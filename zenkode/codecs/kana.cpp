@@ -9,16 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zenkode/ascii.h"
+#include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/scan.h"
-#include "zenkode/simd.h"
-#include "zenkode/sink.h"
-#include "zenkode/sjis_char.h"
-#include "zenkode/sjis_text.h"
+#include "zenkode/engine/scan.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/codecs/sjis_text.h"
 #include "zenkode/tables/tables.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 
 namespace {
 
@@ -234,14 +234,14 @@ struct Remap {
 
 }  // namespace
 
-i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size) noexcept {
+i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size,
                    [&](auto& sink) { return rewrite_sjis<Widen>(sink, in); });
 }
 
-i32 winsjis_to_sjis(u8* out, const u8* in, u32 size) noexcept {
+i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size,
                    [&](auto& sink) { return rewrite_sjis<Remap>(sink, in); });
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER

@@ -1,6 +1,6 @@
 // UTF-8 to UCS-2 over whole aligned blocks of 32 bytes (AVX2) or 64 bytes
-// (AVX-512), for utf8.cpp. Call a routine only after cpu::has_avx2() or
-// cpu::has_avx512() said yes.
+// (AVX-512), for utf8.cpp. Call a routine only after isa::runs(Isa::avx2) or
+// isa::runs(Isa::avx512) said yes.
 //
 // They take only plain blocks: no terminator, no lead byte of four bytes or
 // more, no 0xC0 or 0xE0 (which may decode to 0 and end the text), every
@@ -20,12 +20,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
+#if defined(ZENKODE_X86)
+#include <immintrin.h>
+#endif
 #include "zenkode/internal.h"
 
 namespace zenkode::utf8_wide {
 
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
 // Counts the characters of the plain blocks from in on into chars, moves in
 // past them and returns the base of the block it stopped at.
 const u8* count_avx2(const u8*& in, std::uint64_t& chars) noexcept;

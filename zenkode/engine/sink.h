@@ -82,9 +82,10 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
 namespace zenkode {
+inline namespace ZENKODE_TIER_INLINE {
 
 // Copies n units from src to dst, converting each to the destination type.
 // Stores exactly dst[0..n), nothing else.
@@ -391,6 +392,7 @@ class Sink {
   std::uint32_t size_ = 0;
 };
 
+}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode
 
 #endif  // ZENKODE_SINK_H

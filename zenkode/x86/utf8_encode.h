@@ -11,10 +11,13 @@
 
 #include <cstddef>
 
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
+#if defined(ZENKODE_X86)
+#include <immintrin.h>
+#endif
 #include "zenkode/internal.h"
 
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
 namespace zenkode::utf8_wide {
 
 // The bytes that the units from in on take, in blocks of 8 units up to a

@@ -1,6 +1,6 @@
 // Shift_JIS <-> UCS-2 over whole 64-byte blocks with AVX-512 (BW, VBMI,
 // VBMI2) or 32-byte ones with AVX2, for the converters of unicode.cpp once
-// cpu::has_avx512() or cpu::has_avx2() said yes.
+// isa::runs(Isa::avx512) or isa::runs(Isa::avx2) said yes.
 //
 // Each routine takes whole blocks from *in on and stops where the piecewise
 // converter has to take over; it stores into dst only units of whole
@@ -15,11 +15,14 @@
 
 #include <cstddef>
 
-#include "zenkode/cpu.h"
+#include "zenkode/engine/isa.h"
+#if defined(ZENKODE_X86)
+#include <immintrin.h>
+#endif
 #include "zenkode/internal.h"
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_X86_DISPATCH) && defined(ZENKODE_SSE2) && \
+#if defined(ZENKODE_X86) && defined(ZENKODE_SSE2) && \
     defined(__x86_64__)
 #define ZENKODE_SJIS_WIDE 1
 

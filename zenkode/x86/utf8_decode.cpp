@@ -23,14 +23,14 @@
 // then assembles each unit by its length and stores exactly the units it
 // made (masked stores), so the caller's buffer never sees more than the
 // plain converter would write.
-#include "zenkode/utf8_decode_wide.h"
+#include "zenkode/x86/utf8_decode.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/simd.h"
+#include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_X86_DISPATCH)
+#if defined(ZENKODE_X86)
 
 namespace zenkode::utf8_wide {
 namespace {
@@ -508,4 +508,4 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
 
 }  // namespace zenkode::utf8_wide
 
-#endif  // ZENKODE_X86_DISPATCH
+#endif  // ZENKODE_X86

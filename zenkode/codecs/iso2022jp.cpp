@@ -8,17 +8,17 @@
 // JIS X 0208 pairs at a time are converted with SSE2 where it is there.
 #include <cstddef>
 
-#include "zenkode/ascii.h"
+#include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/jis_char.h"
-#include "zenkode/scan.h"
-#include "zenkode/simd.h"
-#include "zenkode/sink.h"
-#include "zenkode/sjis_char.h"
-#include "zenkode/sjis_text.h"
+#include "zenkode/codecs/jis_char.h"
+#include "zenkode/engine/scan.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/codecs/sjis_text.h"
 #include "zenkode/zenkode.h"
 
-namespace zenkode {
+namespace zenkode::ZENKODE_TIER {
 namespace {
 
 constexpr u8 kEsc = 0x1B;
@@ -370,7 +370,7 @@ i32 iso2022jp_to_sjis_with(S& sink, const u8* p) noexcept {
 
 }  // namespace
 
-i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode) noexcept {
+i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode, [[maybe_unused]] Isa isa) noexcept {
   // Unknown modes behave as the compatible one.
   const u32 form_bit = mode == static_cast<i32>(Iso2022Mode::plain)    ? 0
                        : mode == static_cast<i32>(Iso2022Mode::strict) ? 2
@@ -380,10 +380,10 @@ i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode) noexcept {
   });
 }
 
-i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size) noexcept {
+i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size, [&](auto& sink) {
     return iso2022jp_to_sjis_with(sink, in);
   });
 }
 
-}  // namespace zenkode
+}  // namespace zenkode::ZENKODE_TIER
