@@ -71,6 +71,26 @@
 // Code that uses reserve() or add() tests Sink::measuring (a constant of
 // the two pass sinks) with `if constexpr`.
 //
+// Kernels, the vector routines of x86/ and any other routine that converts
+// a stretch of input at once, have one contract. A kernel comes as a pair
+// of functions over the same input:
+//
+//   Step<In> convert(const In* in, Unit* dst, std::size_t capacity)
+//       converts whole characters from in on into dst, never more than
+//       capacity units, only what it can state exactly (leaving the rest,
+//       and anything near the end of the input, to the plain steps); it
+//       returns where it stopped and how many units it wrote, all of them
+//       in dst[0, written);
+//   Step<In> count(const In* in)
+//       the same walk without stores: where convert() would stop given
+//       unlimited room, and how many units it would write.
+//
+// sink.kernel(in, convert, count) runs one of them and returns where the
+// input goes on: converting, with the room that certainly holds whole
+// pieces and a terminator after them (nothing is called once there is
+// none); measuring, the count. A kernel never sees the buffer's size, the
+// terminator or a null output: that is all here.
+//
 // The count and the stop rule themselves live in Budget, which WriteSink
 // (and through it Sink) uses; CountSink has no rule to apply.
 #ifndef ZENKODE_SINK_H
@@ -129,6 +149,14 @@ inline void copy_units(Unit* dst, const Src* src, std::size_t n) noexcept {
   }
 }
 
+// What a kernel reports: where the input goes on and how many units it
+// wrote (or, counting, would write).
+template <typename In>
+struct Step {
+  const In* in;
+  std::size_t written;
+};
+
 // The count and the stop rule of the converting pass, shared by the sinks
 // that store.
 class Budget {
@@ -156,6 +184,12 @@ class Budget {
     const std::size_t kept = left > 0 ? static_cast<std::size_t>(left - 1) : 0;
     count_ += kept + 1;
     return kept;
+  }
+
+  // How many units of whole pieces certainly fit with a terminator after
+  // them: fits(n) for every n up to it.
+  constexpr std::size_t grant() const noexcept {
+    return count_ < size_ ? static_cast<std::size_t>(size_ - count_ - 1) : 0;
   }
 
   // True when n more units of pieces and a terminator certainly fit.
@@ -215,6 +249,14 @@ class CountSink {
 
   // Counts k units of pieces without storing them.
   constexpr void add(std::uint64_t k) noexcept { count_ += k; }
+
+  // Runs a kernel's counting twin (see the top of this file).
+  template <typename In, typename Convert, typename Count>
+  const In* kernel(const In* in, Convert&&, Count&& count) noexcept {
+    const Step<In> step = count(in);
+    count_ += step.written;
+    return step.in;
+  }
 
   constexpr Unit* room() const noexcept { return nullptr; }
   constexpr std::uint32_t room_size() const noexcept { return 0; }
@@ -279,6 +321,17 @@ class WriteSink {
   constexpr void commit(std::size_t k) noexcept {
     budget_.add(k);
     out_ += k;
+  }
+
+  // Runs a kernel into the room that certainly fits (see the top of this
+  // file); with none left, the kernel is not called.
+  template <typename In, typename Convert, typename Count>
+  const In* kernel(const In* in, Convert&& convert, Count&&) noexcept {
+    const std::size_t capacity = budget_.grant();
+    if (capacity == 0) return in;
+    const Step<In> step = convert(in, out_, capacity);
+    commit(step.written);
+    return step.in;
   }
 
   constexpr Unit* room() const noexcept { return out_; }
