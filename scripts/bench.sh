@@ -18,7 +18,7 @@
 # alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build test
 
 build=${BENCH_BUILD_DIR:-build-bench}
 mb=${BENCH_MB:-8}

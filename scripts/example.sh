@@ -3,7 +3,7 @@
 # example cache folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja
 cmake --build "$build" -j2 --target zenkode harvelle

@@ -1,36 +1,64 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need,
-# if missing.
+# Installs the Debian packages that a purpose needs, if missing:
+#   scripts/install-deps.sh GROUP...      (default: build)
+#
+#   build    the compiler, CMake and Ninja: the library, the command and the
+#            program;
+#   test     GoogleTest, Google Benchmark, ICU, uchardet, nkf, Python and
+#            clang with libFuzzer and the sanitizers: the tests, the fuzz
+#            targets and the benchmarks, and the 32-bit (multilib) builds
+#            of the tests;
+#   windows  mingw-w64, wine (64- and 32-bit), a virtual display, screen
+#            shots, a Japanese locale and font, the i386 architecture, and
+#            a way to run 32-bit x86 programs where the kernel cannot.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils python3 perl
-          libgtest-dev libgmock-dev libbenchmark-dev
-          pkg-config libicu-dev libuchardet-dev python3-matplotlib)
-# --- Windows: the cross compilers, GoogleTest's sources, wine (64-bit and
-# 32-bit), a virtual display, screenshots, a Japanese locale and font.
-packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-           binutils-mingw-w64-x86-64 googletest wine wine64 wine32:i386 xvfb
-           imagemagick locales fonts-ipafont-gothic)
-if [ "$(dpkg --print-architecture)" = amd64 ] &&
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+groups=("$@")
+((${#groups[@]})) || groups=(build)
+
+packages=()
+windows=false
+for group in "${groups[@]}"; do
+  case "$group" in
+    build)
+      packages+=(cmake ninja-build g++ binutils) ;;
+    test)
+      packages+=(cmake ninja-build g++ g++-multilib binutils clang
+                 libclang-rt-14-dev python3 perl libgtest-dev libgmock-dev
+                 googletest libbenchmark-dev pkg-config libicu-dev
+                 libuchardet-dev python3-matplotlib nkf) ;;
+    windows)
+      windows=true
+      packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64
+                 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest
+                 wine wine64 wine32:i386 xvfb imagemagick locales
+                 fonts-ipafont-gothic) ;;
+    *)
+      echo "install-deps.sh: unknown group '$group' (build, test, windows)" >&2
+      exit 2 ;;
+  esac
+done
+
+if $windows && [ "$(dpkg --print-architecture)" = amd64 ] &&
    ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $( [ "$(id -u)" -eq 0 ] || echo sudo ) dpkg --add-architecture i386
+  $sudo dpkg --add-architecture i386
 fi
-# --- end of Windows ---
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
     missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# --- Windows: the locale whose ANSI code page wine makes 932, and a way to
-# run 32-bit x86 programs where the kernel cannot ("Exec format error").
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+$windows || exit 0
+# The locale whose ANSI code page wine makes 932, and a way to run 32-bit
+# x86 programs where the kernel cannot ("Exec format error").
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
   $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi
@@ -46,4 +74,3 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1 &&
   echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" |
     $sudo tee /proc/sys/fs/binfmt_misc/register >/dev/null || true
 fi
-# --- end of Windows ---

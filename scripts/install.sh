@@ -9,7 +9,7 @@ prefix=${1:-/usr/local}
 build=${BUILD_DIR:-build-install}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-scripts/install-deps.sh
+scripts/install-deps.sh build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZENKODE_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$build" -j2 --target zenkode zenkode_command

@@ -7,7 +7,7 @@
 # about four minutes in all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build test windows
 build=${BUILD_DIR:-build}
 
 echo "== tests"
