@@ -28,7 +28,7 @@ for group in "${groups[@]}"; do
       packages+=(cmake ninja-build g++ g++-multilib binutils clang
                  libclang-rt-14-dev python3 perl libgtest-dev libgmock-dev
                  googletest libbenchmark-dev pkg-config libicu-dev
-                 libuchardet-dev python3-matplotlib nkf) ;;
+                 libuchardet-dev python3-matplotlib nkf clang-format-14) ;;
     windows)
       windows=true
       packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64
