@@ -9,13 +9,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "zenkode/engine/isa.h"
+
 extern "C" const char zk_fuzz_target_name[];
 
 namespace zkfuzz {
 
+// The instruction-set tier the harness is running the library on.
+inline zenkode::Isa tier_under_test = zenkode::Isa::portable;
+
 [[noreturn]] inline void fail(const char* what, long a = 0, long b = 0) {
-  std::fprintf(stderr, "%s: %s (%ld, %ld)\n", zk_fuzz_target_name, what, a,
-               b);
+  std::fprintf(stderr, "%s on %s: %s (%ld, %ld)\n", zk_fuzz_target_name,
+               zenkode::isa::name(tier_under_test), what, a, b);
   std::abort();
 }
 inline void require(bool ok, const char* what, long a = 0, long b = 0) {

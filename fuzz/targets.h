@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/input.h"
 #include "zenkode/internal.h"
 
 namespace zkfuzz {
@@ -60,9 +61,8 @@ struct Target {
   static constexpr auto utf7_decode = &ns::utf7_decode;               \
   static constexpr auto utf7_encode = &ns::utf7_encode;
 
-// The library's routines on the tier under test: every harness runs each
-// input on every tier this processor has (for_each_tier below).
-inline Isa tier_under_test = Isa::portable;
+// The library's routines on the tier under test (input.h): every harness
+// runs each input on every tier this processor has (for_each_tier below).
 
 struct Library {
   static i32 kanji_code_type(const u8* t, i32 n) {
