@@ -5,6 +5,13 @@
 // katakana, plane 2, SS2/SS3, stray and malformed bytes, escapes, pullout
 // kanji), placed at every offset of a 64-byte block and converted at every
 // buffer size. Buffers are compared byte for byte, past the terminator too.
+//
+// The kernels themselves are held to their contract on the same texts:
+// count() agrees with convert() given room to spare, and convert() given
+// less room writes a prefix of that, whole characters only, nothing past
+// what it reports.
+#include "zenkode/x86/jis_pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -221,6 +228,107 @@ TEST_P(JisPairTiers, RunsAtEveryOffset) {
     }
   }
 }
+
+#if defined(ZENKODE_X86)
+namespace jp = zenkode::jis_pairs;
+using Step = zenkode::Step<u8>;
+
+struct Kernel {
+  const char* name;
+  Isa isa;
+  char input;
+  Step (*convert)(const u8*, u8*, std::size_t, jp::Form);
+  Step (*count)(const u8*, jp::Form);
+};
+
+#define ZK_PLAIN_KERNEL(tier, fn, in)                                        \
+  Kernel {                                                                   \
+    #tier "::" #fn, Isa::tier, in,                                           \
+        [](const u8* p, u8* d, std::size_t c, jp::Form) {                    \
+          return jp::tier::fn(p, d, c);                                      \
+        },                                                                   \
+        [](const u8* p, jp::Form) { return jp::tier::fn##_count(p); }        \
+  }
+#define ZK_KERNELS(tier)                                                     \
+  ZK_PLAIN_KERNEL(tier, euc_to_sjis, 'e'),                                   \
+      ZK_PLAIN_KERNEL(tier, sjis_to_euc, 's'),                               \
+      ZK_PLAIN_KERNEL(tier, jis_to_sjis, 'p'),                               \
+      Kernel{#tier "::sjis_to_jis", Isa::tier, 'q', jp::tier::sjis_to_jis,    \
+             jp::tier::sjis_to_jis_count}
+
+const Kernel kKernels[] = {ZK_KERNELS(sse), ZK_KERNELS(avx2),
+                           ZK_KERNELS(avx512)};
+
+// Kernel inputs: the texts above, and bare runs of pairs as the ISO-2022-JP
+// kernels see them (between escapes, 'p'; in Shift_JIS, 'q').
+Bytes kernel_text(char input, std::mt19937& rng) {
+  if (input == 'e' || input == 's') return text_for(input, rng);
+  Bytes sjis;
+  const int pairs = static_cast<int>(rng() % 100);
+  for (int i = 0; i < pairs; ++i) {
+    const Bytes& piece = rng() % 12 == 0
+                             ? kBreakPieces[rng() % kBreakPieces.size()]
+                             : kRunPieces[rng() % kRunPieces.size()];
+    sjis.insert(sjis.end(), piece.begin(), piece.end());
+  }
+  if (input == 'q') return sjis;
+  Bytes jis;
+  for (std::size_t i = 0; i + 1 < sjis.size(); i += 2) {
+    u8 pair[3] = {sjis[i], sjis[i + 1], 0};
+    u8 out[4] = {};
+    zenkode::reference::sjis_to_euc(out, pair, 4);
+    jis.push_back(out[0] & 0x7F);
+    jis.push_back(out[1] & 0x7F);
+  }
+  return jis;
+}
+
+TEST(JisPairKernels, KeepTheirContract) {
+  for (const Kernel& k : kKernels) {
+    if (!zenkode::isa::runs(k.isa)) continue;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+      const Bytes text = kernel_text(k.input, rng);
+      const jp::Form form = static_cast<jp::Form>(rng() % 3);
+      std::vector<u8> storage(text.size() + 64 + 128);
+      u8* base = storage.data();
+      base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
+      u8* in = base + rng() % 64;
+      std::copy(text.begin(), text.end(), in);
+      in[text.size()] = 0;
+      const std::string what = std::string(k.name) + ": " + hex(text);
+
+      Bytes full(text.size() + 64, 0x5A);
+      const Step whole = k.convert(in, full.data(), full.size(), form);
+      const Step counted = k.count(in, form);
+      ASSERT_EQ(counted.in, whole.in) << what;
+      ASSERT_EQ(counted.written, whole.written) << what;
+      // Length for length, and never past the terminator.
+      ASSERT_EQ(static_cast<std::size_t>(whole.in - in), whole.written) << what;
+      ASSERT_LE(whole.written, text.size()) << what;
+      for (std::size_t i = whole.written; i < full.size(); ++i) {
+        ASSERT_EQ(full[i], 0x5A) << what << ": store past the end at " << i;
+      }
+      for (std::size_t capacity = 1; capacity <= whole.written; ++capacity) {
+        Bytes part(capacity + 64, 0x5A);
+        const Step step = k.convert(in, part.data(), capacity, form);
+        ASSERT_LE(step.written, capacity) << what << " capacity " << capacity;
+        ASSERT_EQ(static_cast<std::size_t>(step.in - in), step.written)
+            << what << " capacity " << capacity;
+        // At most one byte short of the room: one pair does not fit.
+        ASSERT_GE(step.written + 1, capacity) << what << " capacity " << capacity;
+        ASSERT_TRUE(std::equal(part.begin(), part.begin() + step.written,
+                               full.begin()))
+            << what << " capacity " << capacity;
+        for (std::size_t i = step.written; i < part.size(); ++i) {
+          ASSERT_EQ(part[i], 0x5A) << what << " capacity " << capacity
+                                   << ": store past the end at " << i;
+        }
+      }
+    }
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Tiers, JisPairTiers, testing::ValuesIn(zenkode::kAllIsas),
                          [](const testing::TestParamInfo<Isa>& info) {
