@@ -14,7 +14,10 @@
 //
 // Both directions are one loop, written once over the sink and run once
 // per pass (counting, then storing); neither keeps anything between
-// characters.
+// characters. ASCII and JIS X 0208 / plane-1 pairs, which keep their length
+// both ways and map by arithmetic alone, go through blocks: on x86 a vector
+// at a time (x86/jis_pairs.h), the tier's widest; Shift_JIS to EUC-JP also
+// a character at a time without vectors, with one check of the room.
 #include <cstddef>
 
 #include "zenkode/engine/ascii.h"
