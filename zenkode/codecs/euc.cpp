@@ -14,7 +14,10 @@
 //
 // Both directions are one loop, written once over the sink and run once
 // per pass (counting, then storing); neither keeps anything between
-// characters.
+// characters. ASCII and JIS X 0208 / plane-1 pairs, which keep their length
+// both ways and map by arithmetic alone, go through blocks: on x86 a vector
+// at a time (x86/jis_pairs.h), the tier's widest; Shift_JIS to EUC-JP also
+// a character at a time without vectors, with one check of the room.
 #include <cstddef>
 
 #include "zenkode/engine/ascii.h"
@@ -23,6 +26,9 @@
 #include "zenkode/engine/sink.h"
 #include "zenkode/codecs/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
+#if defined(ZENKODE_SSE2)
+#include "zenkode/x86/jis_pairs.h"
+#endif
 
 namespace zenkode::ZENKODE_TIER {
 
@@ -50,58 +56,98 @@ bool put_euc(S& sink, u16 code) noexcept {
   return sink.put(static_cast<u8>(euc >> 8), static_cast<u8>(euc));
 }
 
-// Characters written at once where the sink has room for a whole block.
-constexpr std::size_t kBlock = 32;
+#if defined(ZENKODE_SSE2)
+// The runs of ASCII and JIS X 0208 pairs, a vector at a time in the widest
+// kernel the tier allows (x86/jis_pairs.h); returns where the plain steps
+// go on.
+template <typename S>
+const u8* sjis_blocks(S& sink, const u8* p, Isa isa) noexcept {
+  namespace k = jis_pairs;
+  if (isa >= Isa::avx512) {
+    return sink.kernel(p, k::avx512::sjis_to_euc, k::avx512::sjis_to_euc_count);
+  }
+  if (isa >= Isa::avx2) {
+    return sink.kernel(p, k::avx2::sjis_to_euc, k::avx2::sjis_to_euc_count);
+  }
+  return sink.kernel(p, k::sse::sjis_to_euc, k::sse::sjis_to_euc_count);
+}
 
-// Converts up to kBlock characters that are ASCII or plane-1 double-byte
-// codes (lead 0x81-0x9F or 0xE0-0xEF, trail 0x40 or above) into dst (room
-// for two bytes each) and returns the bytes written; stops before anything
-// else, which the character step then takes.
-inline std::size_t euc_block(u8* dst, const u8*& in) noexcept {
+template <typename S>
+const u8* euc_blocks(S& sink, const u8* p, Isa isa) noexcept {
+  namespace k = jis_pairs;
+  if (isa >= Isa::avx512) {
+    return sink.kernel(p, k::avx512::euc_to_sjis, k::avx512::euc_to_sjis_count);
+  }
+  if (isa >= Isa::avx2) {
+    return sink.kernel(p, k::avx2::euc_to_sjis, k::avx2::euc_to_sjis_count);
+  }
+  return sink.kernel(p, k::sse::euc_to_sjis, k::sse::euc_to_sjis_count);
+}
+#else
+// Without vectors: ASCII and plane-1 pairs (lead 0x81-0x9F or 0xE0-0xEF,
+// trail 0x40 or above) a character at a time, with one check of the room
+// for the whole run. Stops before anything else, and at the end of the
+// room or of a stretch of kRun bytes.
+constexpr std::size_t kRun = 64;
+
+template <bool kStore>
+Step<u8> plane1_run(const u8* in, u8* dst, std::size_t capacity) noexcept {
   const u8* p = in;
-  u8* d = dst;
-  for (std::size_t k = 0; k < kBlock; ++k) {
+  std::size_t written = 0;
+  const std::size_t limit = capacity < kRun ? capacity : kRun;
+  while (written < limit) {
     const u32 b0 = p[0];
     if (b0 - 1 < 0x7F) {
-      *d++ = static_cast<u8>(b0);
+      if constexpr (kStore) dst[written] = static_cast<u8>(b0);
+      ++written;
       ++p;
       continue;
     }
     // The trail byte is read only after a lead byte: anything else may be
     // the terminator, and nothing after it is read.
-    if (!sjis::is_lead(b0) || b0 >= 0xF0) break;
+    if (!sjis::is_lead(b0) || b0 >= 0xF0 || written + 2 > limit) break;
     const u32 b1 = p[1];
     if (b1 < 0x40) break;
-    const u16 euc = jis::from_sjis(b0, b1) | 0x8080;
-    d[0] = static_cast<u8>(euc >> 8);
-    d[1] = static_cast<u8>(euc);
-    d += 2;
+    if constexpr (kStore) {
+      const u16 euc = jis::from_sjis(b0, b1) | 0x8080;
+      dst[written] = static_cast<u8>(euc >> 8);
+      dst[written + 1] = static_cast<u8>(euc);
+    }
+    written += 2;
     p += 2;
   }
-  in = p;
-  return static_cast<std::size_t>(d - dst);
+  return {p, written};
 }
 
-// Runs of ASCII go out with one put each, the characters between them in
-// blocks where there is room, else one at a time.
 template <typename S>
-i32 sjis_to_euc_with(S& sink, const u8* p) noexcept {
+const u8* sjis_blocks(S& sink, const u8* p, Isa) noexcept {
+  return sink.kernel(p, plane1_run<true>, [](const u8* in) {
+    return plane1_run<false>(in, nullptr, kRun);
+  });
+}
+
+template <typename S>
+const u8* euc_blocks(S&, const u8* p, Isa) noexcept {
+  return p;
+}
+#endif
+
+// Characters the blocks do not take, one at a time: at most kSteps of
+// them before the blocks are tried again.
+constexpr int kSteps = 8;
+
+// Runs of ASCII and JIS X 0208 characters go through the blocks, ASCII
+// left over with one put, the rest one character at a time.
+template <typename S>
+i32 sjis_to_euc_with(S& sink, const u8* p, Isa isa) noexcept {
   for (;;) {
-    if constexpr (!S::measuring) {
-      if (p[0] >= 0x80) {
-        if (u8* dst = sink.reserve(2 * kBlock)) {
-          const u8* start = p;
-          sink.commit(euc_block(dst, p));
-          // A block that stopped early left p at a character it cannot take.
-          if (p != start && p[0] != 0) continue;
-        }
-      }
-    }
+    p = sjis_blocks(sink, p, isa);
     if (const std::size_t n = ascii::run(p)) {
       if (!sink.put_run(p, n)) return sink.finish();
       p += n;
     }
     if (*p == 0) return sink.finish();
+    int steps = kSteps;
     do {
       i32 length = 1;
       const u16 code = sjis::read(p, &length);
@@ -109,7 +155,7 @@ i32 sjis_to_euc_with(S& sink, const u8* p) noexcept {
       // A lead byte directly before the terminator took it as its trail.
       if (length == 2 && p[1] == 0) return sink.finish();
       p += length;
-    } while (*p >= 0x80);
+    } while (*p >= 0x80 && --steps != 0);
   }
 }
 
@@ -117,13 +163,15 @@ i32 sjis_to_euc_with(S& sink, const u8* p) noexcept {
 // double-byte character is only masked, never range-tested: A4 22 reads
 // like A4 A2.
 template <typename S>
-i32 euc_to_sjis_with(S& sink, const u8* p) noexcept {
+i32 euc_to_sjis_with(S& sink, const u8* p, Isa isa) noexcept {
   for (;;) {
+    p = euc_blocks(sink, p, isa);
     if (const std::size_t n = ascii::run(p)) {
       if (!sink.put_run(p, n)) return sink.finish();
       p += n;
     }
     if (*p == 0) return sink.finish();
+    int steps = kSteps;
     do {
       const u32 a = p[0];
       if (a >= 0xA1) {
@@ -162,20 +210,20 @@ i32 euc_to_sjis_with(S& sink, const u8* p) noexcept {
         if (!sink.put(static_cast<u8>(a))) return sink.finish();
         ++p;
       }
-    } while (*p >= 0x80);
+    } while (*p >= 0x80 && --steps != 0);
   }
 }
 
 }  // namespace
 
-i32 sjis_to_euc(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 sjis_to_euc(u8* out, const u8* in, u32 size, Isa isa) noexcept {
   return with_sink(out, size,
-                   [&](auto& sink) { return sjis_to_euc_with(sink, in); });
+                   [&](auto& sink) { return sjis_to_euc_with(sink, in, isa); });
 }
 
-i32 euc_to_sjis(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 euc_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept {
   return with_sink(out, size,
-                   [&](auto& sink) { return euc_to_sjis_with(sink, in); });
+                   [&](auto& sink) { return euc_to_sjis_with(sink, in, isa); });
 }
 
 }  // namespace zenkode::ZENKODE_TIER

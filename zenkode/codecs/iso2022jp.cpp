@@ -4,8 +4,15 @@
 // Both directions are one forward pass that hands every piece (one escape
 // sequence, one character) to a sink; the loop is written once and run once
 // per pass, so measuring and converting agree. Runs that pass unchanged (an
-// ASCII run, text between escape sequences) go out with one put, and eight
-// JIS X 0208 pairs at a time are converted with SSE2 where it is there.
+// ASCII run, text between escape sequences) go out with one put, and runs
+// of JIS X 0208 pairs a vector at a time on the x86 tiers (x86/jis_pairs.h).
+//
+// Byte structure of ISO-2022-JP: 7-bit bytes only. ESC sequences designate
+// the set that the bytes after them are read in (listed at
+// match_designation below); ASCII and JIS X 0201 Roman take one byte a
+// character, the JIS X 0208, JIS X 0213 and JIS X 0212 sets two (row and
+// cell, each 0x21-0x7E), and in JIS X 0201 Roman SO and SI switch to
+// half-width katakana and back.
 #include <cstddef>
 
 #include "zenkode/engine/ascii.h"
@@ -17,6 +24,9 @@
 #include "zenkode/codecs/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
 #include "zenkode/zenkode.h"
+#if defined(ZENKODE_SSE2)
+#include "zenkode/x86/jis_pairs.h"
+#endif
 
 namespace zenkode::ZENKODE_TIER {
 namespace {
@@ -38,15 +48,6 @@ struct X0208Form {
   u8 modes[60 * 188];
 };
 
-constexpr bool is_x0208(u32 code) noexcept {
-  if (code >= 0x889F && code <= 0x9872) return true;  // level-1 kanji
-  if (code >= 0x989F && code <= 0xEAA4) return true;  // level-2 kanji
-  if (code > 0x879E) return false;
-  const u32 index =
-      sjis::lead_row(code >> 8) * 188 + sjis::trail_column(code & 0xFF);
-  return (tables::sjisplane_table[index] & SJC_X0208_MASK) != 0;
-}
-
 constexpr X0208Form make_x0208_form() noexcept {
   X0208Form form{};
   for (u32 lead = 0x81; lead <= 0xFC; ++lead) {
@@ -54,7 +55,7 @@ constexpr X0208Form make_x0208_form() noexcept {
     for (u32 trail = 0x40; trail <= 0xFC; ++trail) {
       if (!sjis::is_trail(trail)) continue;
       const u32 code = lead << 8 | trail;
-      if (is_x0208(code)) {
+      if (jis::is_x0208(code)) {
         form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] =
             3;
       }
@@ -95,8 +96,55 @@ bool put_escape(S& sink, Designation d) noexcept {
   return false;
 }
 
+// Within a double-byte run: the pairs that go out under the designation in
+// force, a vector at a time where the tier has them (x86/jis_pairs.h).
+// The blocks take the runs of plane 1 in the plain mode and of JIS X 0208
+// in the others; returns where the plain steps go on.
 template <typename S>
-i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit) noexcept {
+const u8* sjis_blocks(S& sink, const u8* p, Designation in_force, u32 form_bit,
+                      [[maybe_unused]] Isa isa) noexcept {
+#if defined(ZENKODE_SSE2)
+  namespace k = jis_pairs;
+  k::Form form = k::Form::plane1;
+  if (form_bit == 0) {
+    if (in_force != Designation::plane1) return p;
+  } else {
+    if (in_force != Designation::jisx0208) return p;
+    form = form_bit == 1 ? k::Form::x0208 : k::Form::x0208_strict;
+  }
+  if (isa >= Isa::avx512) {
+    return sink.kernel(
+        p,
+        [form](const u8* in, u8* dst, std::size_t capacity) {
+          return k::avx512::sjis_to_jis(in, dst, capacity, form);
+        },
+        [form](const u8* in) { return k::avx512::sjis_to_jis_count(in, form); });
+  }
+  if (isa >= Isa::avx2) {
+    return sink.kernel(
+        p,
+        [form](const u8* in, u8* dst, std::size_t capacity) {
+          return k::avx2::sjis_to_jis(in, dst, capacity, form);
+        },
+        [form](const u8* in) { return k::avx2::sjis_to_jis_count(in, form); });
+  }
+  return sink.kernel(
+      p,
+      [form](const u8* in, u8* dst, std::size_t capacity) {
+        return k::sse::sjis_to_jis(in, dst, capacity, form);
+      },
+      [form](const u8* in) { return k::sse::sjis_to_jis_count(in, form); });
+#else
+  static_cast<void>(sink);
+  static_cast<void>(in_force);
+  static_cast<void>(form_bit);
+  return p;
+#endif
+}
+
+template <typename S>
+i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit,
+                           Isa isa) noexcept {
   Designation in_force = Designation::ascii;
   // Escapes go out only when the designation changes.
   const auto designate = [&](Designation wanted) {
@@ -139,6 +187,7 @@ i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit) noexcept {
           return sink.finish();
         }
         p += length;
+        p = sjis_blocks(sink, p, in_force, form_bit, isa);
       }
     } while (*p >= 0x80);
   }
@@ -261,57 +310,28 @@ struct RomanStop {
 #endif
 };
 
-#if defined(ZENKODE_SSE2)
-// Eight JIS X 0208 / plane-1 pairs (row, cell; both 0x21-0x7E) to their
-// eight SJIS codes, lead byte first, by the arithmetic of jis_char.h.
-inline __m128i sjis_of_pairs(__m128i pairs) noexcept {
-  const __m128i row = _mm_and_si128(pairs, _mm_set1_epi16(0xFF));
-  const __m128i cell = _mm_srli_epi16(pairs, 8);
-  const __m128i odd =
-      _mm_cmpeq_epi16(_mm_and_si128(row, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-  // cell + 0x1F on an odd row, cell + 0x7D on an even one; 0x7F skipped.
-  __m128i trail = _mm_add_epi16(
-      cell, _mm_sub_epi16(_mm_set1_epi16(0x7D),
-                          _mm_and_si128(odd, _mm_set1_epi16(0x5E))));
-  trail = _mm_sub_epi16(trail, _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7E)));
-  // Two rows per lead byte from 0x81, continuing at 0xE0 after 0x9F.
-  __m128i lead = _mm_add_epi16(
-      _mm_srli_epi16(_mm_sub_epi16(row, _mm_set1_epi16(0x21)), 1),
-      _mm_set1_epi16(0x81));
-  lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x9F)),
-                                           _mm_set1_epi16(0x40)));
-  return _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
-}
-#endif
-
-// In a JIS X 0208 or plane-1 state at the start of a pair: converts pairs
-// eight at a time while the next 16 bytes are all 0x21-0x7E (so none is the
-// terminator, an escape or a control byte), and returns where it stopped.
-// The rest, and everything without SSE2, goes a character at a time.
+// In a JIS X 0208 or plane-1 state at the start of a pair: the pairs with
+// both bytes 0x21-0x7E, a vector at a time where the tier has them
+// (x86/jis_pairs.h); returns where the plain steps go on.
 template <typename S>
-ZENKODE_NO_ASAN inline const u8* put_pairs(S& sink, const u8* p) noexcept {
+const u8* jis_blocks(S& sink, const u8* p, [[maybe_unused]] Isa isa) noexcept {
 #if defined(ZENKODE_SSE2)
-  while (scan::within_page(p)) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (scan::bytes_outside(v, 0x21, 0x7E) != 0) break;
-    if constexpr (S::measuring) {
-      sink.add(16);
-    } else {
-      u8* o = sink.reserve(16);
-      if (o == nullptr) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), sjis_of_pairs(v));
-      sink.commit(16);
-    }
-    p += 16;
+  namespace k = jis_pairs;
+  if (isa >= Isa::avx512) {
+    return sink.kernel(p, k::avx512::jis_to_sjis, k::avx512::jis_to_sjis_count);
   }
+  if (isa >= Isa::avx2) {
+    return sink.kernel(p, k::avx2::jis_to_sjis, k::avx2::jis_to_sjis_count);
+  }
+  return sink.kernel(p, k::sse::jis_to_sjis, k::sse::jis_to_sjis_count);
 #else
   static_cast<void>(sink);
-#endif
   return p;
+#endif
 }
 
 template <typename S>
-i32 iso2022jp_to_sjis_with(S& sink, const u8* p) noexcept {
+i32 iso2022jp_to_sjis_with(S& sink, const u8* p, Isa isa) noexcept {
   State state = State::ascii;
   for (;;) {
     if (state == State::ascii || state == State::roman) {
@@ -322,7 +342,7 @@ i32 iso2022jp_to_sjis_with(S& sink, const u8* p) noexcept {
         p += n;
       }
     } else if (state == State::jisx0208 || state == State::plane1) {
-      p = put_pairs(sink, p);
+      p = jis_blocks(sink, p, isa);
       // The rest of the pairs one at a time, while both bytes are 0x21-0x7E.
       while (p[0] - 0x21u < 0x5Eu && p[1] - 0x21u < 0x5Eu) {
         const u16 code = jis::plane1_to_sjis(p[0], p[1]);
@@ -370,19 +390,19 @@ i32 iso2022jp_to_sjis_with(S& sink, const u8* p) noexcept {
 
 }  // namespace
 
-i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode, [[maybe_unused]] Isa isa) noexcept {
+i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode, Isa isa) noexcept {
   // Unknown modes behave as the compatible one.
   const u32 form_bit = mode == static_cast<i32>(Iso2022Mode::plain)    ? 0
                        : mode == static_cast<i32>(Iso2022Mode::strict) ? 2
                                                                        : 1;
   return with_sink(out, size, [&](auto& sink) {
-    return sjis_to_iso2022jp_with(sink, in, form_bit);
+    return sjis_to_iso2022jp_with(sink, in, form_bit, isa);
   });
 }
 
-i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept {
   return with_sink(out, size, [&](auto& sink) {
-    return iso2022jp_to_sjis_with(sink, in);
+    return iso2022jp_to_sjis_with(sink, in, isa);
   });
 }
 

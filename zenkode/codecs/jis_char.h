@@ -14,8 +14,10 @@
 #ifndef ZENKODE_JIS_CHAR_H
 #define ZENKODE_JIS_CHAR_H
 
+#include "zenkode/codecs/sjis_char.h"
 #include "zenkode/internal.h"
 #include "zenkode/tables/tables.h"
+#include "zenkode/zenkode.h"
 
 namespace zenkode::jis {
 
@@ -96,6 +98,17 @@ constexpr u16 plane2_to_sjis(u32 row, u32 cell) noexcept {
 constexpr u16 x0212_to_sjis(u32 row, u32 cell) noexcept {
   if (row < 0x30 || row > 0x6D || cell < 0x21 || cell > 0x7D) return 0;
   return tables::x0212_2sjis_table[(row - 0x30) * 93 + (cell - 0x21)];
+}
+
+// Whether a well-formed plane-1 double-byte SJIS code is a JIS X 0208
+// character.
+constexpr bool is_x0208(u32 code) noexcept {
+  if (code >= 0x889F && code <= 0x9872) return true;  // level-1 kanji
+  if (code >= 0x989F && code <= 0xEAA4) return true;  // level-2 kanji
+  if (code > 0x879E) return false;
+  const u32 index =
+      sjis::lead_row(code >> 8) * 188 + sjis::trail_column(code & 0xFF);
+  return (tables::sjisplane_table[index] & SJC_X0208_MASK) != 0;
 }
 
 }  // namespace zenkode::jis
