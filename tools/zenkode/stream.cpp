@@ -1066,6 +1066,19 @@ bool LooksLikeUtf8(const char* Text, std::size_t Size) {
   return Multi;
 }
 
+namespace {
+
+// Whether the scanner finds no ill-formed character in Text (the last
+// character may be cut off).
+bool WellFormed(Scanner<char>&& Scan, const char* Text, std::size_t Size) {
+  Scan.Check();
+  ScanResult R;
+  Scan.Run(Text, 0, Size, false, R);
+  return R.Kind != Stop::Error;
+}
+
+}  // namespace
+
 Detected Detect(const char* Sample, std::size_t Size, int Chosen) {
   const auto Starts = [&](const char* Mark, std::size_t Length) {
     return Size >= Length && std::memcmp(Sample, Mark, Length) == 0;
@@ -1108,7 +1121,7 @@ Detected Detect(const char* Sample, std::size_t Size, int Chosen) {
   Text.resize(Size + 2, 0);
   const int Length = static_cast<int>(std::min<std::size_t>(Size, 0x7FFFFFFF));
   switch (GetKanjiCodeType(Text.data(), Length)) {
-    case KC_ASCII: return Found(Source::Sjis, 0, "ASCII");
+    case KC_ASCII: break;
     case KC_JIS: return Found(Source::Jis, 0, "ISO-2022-JP");
     case KC_SJIS: return Found(Source::Sjis, 0, "Shift_JIS");
     case KC_EUC: return Found(Source::Euc, 0, "EUC-JP");
@@ -1117,15 +1130,27 @@ Detected Detect(const char* Sample, std::size_t Size, int Chosen) {
     case KC_UTF7:
       // Plain ASCII may be taken for UTF-7; what the UTF-7 decoder
       // refuses is read as it is.
-      if (UTF7ToUnicode(nullptr, Text.data(), 0) < 0)
-        return Found(Source::Sjis, 0, "ASCII");
-      return Found(Source::Utf7, 0,
-                   std::memchr(Sample, '+', Size) ? "UTF-7" : "ASCII");
+      if (UTF7ToUnicode(nullptr, Text.data(), 0) >= 0)
+        return Found(Source::Utf7, 0,
+                     std::memchr(Sample, '+', Size) ? "UTF-7" : "ASCII");
+      break;
     case KC_BINARY:
       Undecided.Name = "binary";
       return Undecided;
     default: return Undecided;
   }
+  // ASCII, or too few 8-bit bytes for the library's pair counts (it passes
+  // over the first one): a text that is well-formed Shift_JIS but not
+  // EUC-JP, or the other way round, is taken for that; one that is both,
+  // such as a few kana, stays undecided.
+  const bool High = std::any_of(Sample, Sample + Size,
+                                [](char C) { return static_cast<u8>(C) >= 0x80; });
+  if (!High) return Found(Source::Sjis, 0, "ASCII");
+  const bool Sjis = WellFormed(SjisScanner(false), Sample, Size);
+  const bool Euc = WellFormed(EucScanner(), Sample, Size);
+  if (Sjis && !Euc) return Found(Source::Sjis, 0, "Shift_JIS");
+  if (Euc && !Sjis) return Found(Source::Euc, 0, "EUC-JP");
+  return Undecided;
 }
 
 }  // namespace zenkode_tool
