@@ -162,6 +162,16 @@ class Input {
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
+  // Reads up to Count bytes into Into; 0 at the end of the input.
+  std::size_t ReadInto(char* Into, std::size_t Count) {
+    for (;;) {
+      const ssize_t N = ::read(Fd, Into, Count);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) throw Failure{SystemError(Name)};
+      return static_cast<std::size_t>(N);
+    }
+  }
+
   // Appends up to Count bytes to Bytes; false at the end of the input.
   bool Read(std::vector<char>& Bytes, std::size_t Count) {
     const std::size_t Had = Bytes.size();
@@ -218,10 +228,11 @@ void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
     for (std::size_t At = Found.MarkLength; At < Bytes.size(); At += Chosen.Window)
       Convert.Feed(Bytes.data() + At,
                    std::min(Chosen.Window, Bytes.size() - At));
+    // The rest is read straight into the first step's text.
     while (More) {
-      Bytes.clear();
-      More = In.Read(Bytes, Chosen.Window);
-      Convert.Feed(Bytes.data(), Bytes.size());
+      const std::size_t Got = In.ReadInto(Convert.Space(Chosen.Window), Chosen.Window);
+      Convert.Commit(Got);
+      More = Got > 0;
     }
     Convert.Finish();
   } catch (const InputError& E) {

@@ -9,6 +9,10 @@
 
 #include "zenkode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zenkode_tool {
 
 namespace {
@@ -20,6 +24,28 @@ constexpr std::size_t MaxPiece = std::size_t{256} << 20;
 
 using u8 = unsigned char;
 using u16 = unsigned short;
+
+// A buffer that grows and is kept for the whole run, its room left
+// uninitialised: pages are touched only where units are written.
+template <typename Unit>
+class Units {
+ public:
+  Unit* data() { return Data.get(); }
+  std::size_t size() const { return Size; }
+  // Room for Count units, the first Keep of them kept.
+  void Reserve(std::size_t Count, std::size_t Keep) {
+    if (Count <= Size) return;
+    const std::size_t Grown = std::max(Count, Size + Size / 2);
+    std::unique_ptr<Unit[]> More(new Unit[Grown]);
+    std::copy(Data.get(), Data.get() + std::min(Keep, Size), More.get());
+    Data = std::move(More);
+    Size = Grown;
+  }
+
+ private:
+  std::unique_ptr<Unit[]> Data;
+  std::size_t Size = 0;
+};
 
 }  // namespace
 
@@ -34,7 +60,15 @@ template <typename Unit>
 class Receiver {
  public:
   virtual ~Receiver() = default;
-  virtual void Put(const Unit* Data, std::size_t Count) = 0;
+  // Room for Count more units of text, written in place and handed over
+  // with Commit; valid until then.
+  virtual Unit* Space(std::size_t Count) = 0;
+  // Count units have been written at Space.
+  virtual void Commit(std::size_t Count) = 0;
+  void Put(const Unit* Data, std::size_t Count) {
+    std::copy(Data, Data + Count, Space(Count));
+    Commit(Count);
+  }
   // The text has ended at M.
   virtual void End(Mark M) = 0;
   // Makes this step the first of the chain, the one that reads the input,
@@ -95,6 +129,123 @@ inline bool FitsAt(unsigned char B, std::size_t K, unsigned char C) {
     if (B == 0xF4) High = 0x8F;     // above U+10FFFF
   }
   return C >= Low && C <= High;
+}
+
+// Positions just after the runs of set bits in Run (bit 32: a run reaching
+// the end) that have an odd length, counted from the run's start; Run holds
+// 32 bits and its bit 0 starts a character. Adding a one at the start of a
+// run carries through it to the bit after it, so runs that start at even
+// and at odd positions are added apart and the parity read off where the
+// carries end.
+inline std::uint64_t OddRunEnds(std::uint64_t Run) {
+  const std::uint64_t Starts = Run & ~(Run << 1);
+  const std::uint64_t FromEven = (Run + (Starts & 0x55555555u)) & ~Run;
+  const std::uint64_t FromOdd = (Run + (Starts & 0xAAAAAAAAu)) & ~Run;
+  // An odd run from an even start ends before an odd position, and one
+  // from an odd start before an even position (32 included).
+  return (FromEven & 0xAAAAAAAAu) | (FromOdd & 0x155555555ull);
+}
+
+#if defined(__SSE2__)
+// Masks over 32 bytes, two vectors of 16.
+struct Bytes32 {
+  __m128i A, B;
+  explicit Bytes32(const unsigned char* T)
+      : A(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T))),
+        B(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T + 16))) {}
+  // The bytes in [Low, High], as signed bytes.
+  std::uint64_t Within(int Low, int High) const {
+    return Mask(Within(A, Low, High), Within(B, Low, High));
+  }
+  static __m128i Within(__m128i V, int Low, int High) {
+    const __m128i Above = Low == -128 ? _mm_cmpeq_epi8(V, V)
+                                      : _mm_cmpgt_epi8(V, _mm_set1_epi8(static_cast<char>(Low - 1)));
+    const __m128i Below = High == 127 ? _mm_cmpeq_epi8(V, V)
+                                      : _mm_cmplt_epi8(V, _mm_set1_epi8(static_cast<char>(High + 1)));
+    return _mm_and_si128(Above, Below);
+  }
+  std::uint64_t Equal(int Value) const {
+    const __m128i V = _mm_set1_epi8(static_cast<char>(Value));
+    return Mask(_mm_cmpeq_epi8(A, V), _mm_cmpeq_epi8(B, V));
+  }
+  static std::uint64_t Mask(__m128i Low, __m128i High) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(Low)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(High))) << 16;
+  }
+};
+constexpr std::uint64_t All32 = 0xFFFFFFFFu;
+#endif
+
+// Bytes of well-formed Shift_JIS at T that start with a character, 32 at
+// most: 32, 31 when the 32nd is a lead byte, 0 when a byte needs a closer
+// look. Which bytes are lead bytes follows from the runs of the bytes that
+// can be one (81-9F, E0-FC): from a run's start every other byte, the byte
+// after an odd run being the second byte of its last. Every byte but 00,
+// 80, A0 and FD-FF is well-formed, except 01-3F and 7F after a lead byte.
+inline std::size_t SjisBlock(const unsigned char* T) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  const std::uint64_t Lead = V.Within(-127, -97) | V.Within(-32, -4);
+  const std::uint64_t Bad = V.Equal(0) | V.Equal(-128) | V.Equal(-96) | V.Within(-3, -1);
+  if (Bad != 0) return 0;
+  const std::uint64_t Odd = OddRunEnds(Lead);
+  if (Odd & (V.Within(1, 0x3F) | V.Equal(0x7F))) return 0;
+  return Odd & (All32 + 1) ? 31 : 32;
+#else
+  (void)T;
+  return 0;
+#endif
+}
+
+// The same for EUC-JP: ASCII other than NUL, and pairs of bytes A1-FE; 0
+// also for SS2 and SS3, which the scalar loop takes.
+inline std::size_t EucBlock(const unsigned char* T) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  const std::uint64_t High = V.Within(-95, -2);
+  if ((High | V.Within(1, 0x7F)) != All32) return 0;
+  const std::uint64_t Odd = OddRunEnds(High);
+  if (Odd & All32) return 0;  // a lead byte followed by ASCII
+  return Odd ? 31 : 32;
+#else
+  (void)T;
+  return 0;
+#endif
+}
+
+// The same for UTF-8 in the three-byte sequences most text uses: ASCII
+// other than NUL, and lead bytes E1-EC, EE and EF each followed by two
+// continuation bytes. 0 for anything else (the scalar loop takes it); a
+// sequence that the 32 bytes cut off is left for the next block.
+inline std::size_t Utf8Block(const unsigned char* T) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  const std::uint64_t Lead = V.Within(-31, -20) | V.Within(-18, -17);
+  const std::uint64_t Tail = V.Within(-128, -65);
+  if ((Lead | Tail | V.Within(1, 0x7F)) != All32) return 0;
+  const std::uint64_t Wanted = Lead << 1 | Lead << 2;
+  if ((Wanted & All32) != Tail) return 0;
+  const std::uint64_t Cut = Wanted >> 32;  // sequences past the end
+  return Cut == 0 ? 32 : Cut & 2 ? 31 : 30;  // a lead byte at 31 or 30
+#else
+  (void)T;
+  return 0;
+#endif
+}
+
+// The same for ISO-2022-JP in a two-byte set (pairs of bytes 21-7E) or in
+// ASCII (bytes 01-7F other than ESC, SO and SI).
+inline std::size_t JisBlock(const unsigned char* T, bool TwoByte) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  if (TwoByte) return V.Within(0x21, 0x7E) == All32 ? 32 : 0;
+  const std::uint64_t Special = V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F);
+  return (V.Within(1, 0x7F) & ~Special) == All32 ? 32 : 0;
+#else
+  (void)T;
+  (void)TwoByte;
+  return 0;
+#endif
 }
 
 // Walks a text character by character in the way one library routine
@@ -185,6 +336,14 @@ class SjisScanner : public Scanner<char> {
                ScanResult& R) {
     std::size_t Cut = None;
     while (I < End) {
+      // Blocks of well-formed text; the last 32 bytes go one by one and
+      // give the place to cut.
+      if (I + 64 <= End) {
+        if (const std::size_t Block = SjisBlock(T + I)) {
+          I += Block;
+          continue;
+        }
+      }
       if (I + 8 <= End && PlainAscii8(T + I)) {
         I += 8;
         Cut = I;
@@ -270,6 +429,12 @@ class EucScanner : public Scanner<char> {
     const u8* T = reinterpret_cast<const u8*>(Text);
     std::size_t Cut = None;
     while (I < End) {
+      if (I + 64 <= End) {
+        if (const std::size_t Block = EucBlock(T + I)) {
+          I += Block;
+          continue;
+        }
+      }
       const u8 B = T[I];
       if (B >= 0xA1 && B != 0xFF) {
         if (I + 1 == End) {
@@ -336,6 +501,12 @@ class Utf8Scanner : public Scanner<char> {
     const u8* T = reinterpret_cast<const u8*>(Text);
     std::size_t Cut = None;
     while (I < End) {
+      if (I + 32 <= End) {
+        if (const std::size_t Block = Utf8Block(T + I)) {
+          Cut = I += Block;
+          continue;
+        }
+      }
       if (I + 8 <= End && PlainAscii8(T + I)) {
         Cut = I += 8;
         continue;
@@ -386,6 +557,13 @@ class JisScanner : public Scanner<char> {
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
     while (I < End) {
+      if (I + 32 <= End && (State == Ascii || State >= X0208)) {
+        if (const std::size_t Block = JisBlock(T + I, State >= X0208)) {
+          R.Cut = I += Block;
+          AtCut = State;
+          continue;
+        }
+      }
       const u8 B = T[I];
       if (B == 0) return SjisScanner::Stopped(R, I);
       if (B == 0x1B) {
@@ -570,6 +748,19 @@ class UnitScanner : public Scanner<u16> {
   void Run(const u16* Text, std::size_t I, std::size_t End, bool,
            ScanResult& R) override {
     if (Utf7 == 0) {
+#if defined(__SSE2__)
+      // 32 units at a time.
+      const __m128i Zero = _mm_setzero_si128();
+      for (; I + 32 <= End; I += 32) {
+        const __m128i* P = reinterpret_cast<const __m128i*>(Text + I);
+        const __m128i Min = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(P), Zero),
+                         _mm_cmpeq_epi16(_mm_loadu_si128(P + 1), Zero)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(P + 2), Zero),
+                         _mm_cmpeq_epi16(_mm_loadu_si128(P + 3), Zero)));
+        if (_mm_movemask_epi8(Min) != 0) break;
+      }
+#endif
       while (I < End && Text[I] != 0) ++I;
       if (I < End) return SjisScanner::Stopped(R, I);
       R.Next = I;
@@ -621,33 +812,31 @@ class LibraryRunner : public Runner<In, Out> {
                 bool NoZeros = false)
       : Function(Function), Growth(Growth), NoZeros(NoZeros) {}
   void Run(const In* Text, std::size_t Length, Receiver<Out>& Next) override {
-    Reserve(Length * Growth + 8);
-    int Count = Function(Buffer.data(), Text, Capacity());
+    // The library's bound on its output (zenkode.h): converted in one pass
+    // straight into the next step's text.
+    std::size_t Room = Length * Growth + 8;
+    Out* Into = Next.Space(Room);
+    int Count = Function(Into, Text, Capacity(Room));
     if (Count < 0) {
       const int Needed = Function(nullptr, Text, 0);
       if (Needed < 0) throw InputError("refused by the decoder");
-      Reserve(static_cast<std::size_t>(Needed) + 1);
-      Count = Function(Buffer.data(), Text, Capacity());
+      Room = static_cast<std::size_t>(Needed) + 1;
+      Into = Next.Space(Room);
+      Count = Function(Into, Text, Capacity(Room));
       if (Count < 0) throw InputError("conversion failed");
     }
     if (NoZeros)
-      std::replace(Buffer.begin(), Buffer.begin() + Count, Out(0),
-                   static_cast<Out>(0xFFFD));
-    Next.Put(Buffer.data(), static_cast<std::size_t>(Count));
+      std::replace(Into, Into + Count, Out(0), static_cast<Out>(0xFFFD));
+    Next.Commit(static_cast<std::size_t>(Count));
   }
 
  private:
-  void Reserve(std::size_t Units) {
-    if (Buffer.size() < Units) Buffer.resize(Units);
-  }
-  unsigned int Capacity() const {
-    return static_cast<unsigned int>(
-        std::min<std::size_t>(Buffer.size(), UINT_MAX));
+  static unsigned int Capacity(std::size_t Room) {
+    return static_cast<unsigned int>(std::min<std::size_t>(Room, UINT_MAX));
   }
   LibraryFunction<Out, In> Function;
   std::size_t Growth;
   bool NoZeros;
-  std::vector<Out> Buffer;
 };
 
 // Shift_JIS to Shift_JIS unchanged.
@@ -664,18 +853,18 @@ class Ucs2Runner : public Runner<char, u16> {
   explicit Ucs2Runner(bool BigEndian) : BigEndian(BigEndian) {}
   void Run(const char* Text, std::size_t Length, Receiver<u16>& Next) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
-    Units.resize(Length / 2);
-    for (std::size_t I = 0; I < Units.size(); ++I) {
+    const std::size_t Count = Length / 2;
+    u16* Units = Next.Space(Count);
+    for (std::size_t I = 0; I < Count; ++I) {
       const u8 First = T[2 * I], Second = T[2 * I + 1];
       Units[I] = static_cast<u16>(BigEndian ? First << 8 | Second
                                             : Second << 8 | First);
     }
-    Next.Put(Units.data(), Units.size());
+    Next.Commit(Count);
   }
 
  private:
   bool BigEndian;
-  std::vector<u16> Units;
 };
 
 // --- Steps ------------------------------------------------------------------
@@ -688,7 +877,7 @@ class Step : public Receiver<In> {
   Step(std::unique_ptr<Scanner<In>> Scan, std::unique_ptr<Runner<In, Out>> Run,
        std::unique_ptr<Receiver<Out>> Next)
       : Scan(std::move(Scan)), Run(std::move(Run)), Next(std::move(Next)) {
-    Buffer.resize(Head + 1);
+    Buffer.Reserve(Head + 1, 0);
   }
 
   bool MakeSource(bool Substituting, std::size_t Start) override {
@@ -699,11 +888,13 @@ class Step : public Receiver<In> {
     return true;
   }
 
-  void Put(const In* Data, std::size_t Count) override {
+  In* Space(std::size_t Count) override {
+    Buffer.Reserve(Head + Length + Count + 1, Head + Length);
+    return Text() + Length;
+  }
+
+  void Commit(std::size_t Count) override {
     if (Dropping && !Source) return;
-    if (Buffer.size() < Head + Length + Count + 1)
-      Buffer.resize(std::max(Head + Length + Count + 1, Buffer.size() * 2));
-    std::copy(Data, Data + Count, Buffer.begin() + Head + Length);
     Length += Count;
     Process(false);
   }
@@ -813,7 +1004,7 @@ class Step : public Receiver<In> {
   std::unique_ptr<Scanner<In>> Scan;
   std::unique_ptr<Runner<In, Out>> Run;
   std::unique_ptr<Receiver<Out>> Next;
-  std::vector<In> Buffer;      // Head units of room, the text, a 0 unit
+  Units<In> Buffer;            // Head units of room, the text, a 0 unit
   std::size_t Length = 0;      // of the text
   std::size_t Scanned = 0;     // of the text
   std::size_t Cut = None;      // the last place to cut found
@@ -829,8 +1020,12 @@ class ByteSink : public Receiver<char> {
  public:
   ByteSink(Output& Out, std::string Replacement)
       : Out(Out), Replacement(std::move(Replacement)) {}
-  void Put(const char* Data, std::size_t Count) override {
-    if (Count != 0) Out.Write(Data, Count);
+  char* Space(std::size_t Count) override {
+    Bytes.Reserve(Count, 0);
+    return Bytes.data();
+  }
+  void Commit(std::size_t Count) override {
+    if (Count != 0) Out.Write(Bytes.data(), Count);
   }
   void End(Mark M) override {
     if (M == Mark::Nul) Out.Write("", 1);
@@ -840,18 +1035,25 @@ class ByteSink : public Receiver<char> {
  private:
   Output& Out;
   std::string Replacement;
+  Units<char> Bytes;
 };
 
 class UnitSink : public Receiver<u16> {
  public:
   explicit UnitSink(Output& Out) : Out(Out) {}
-  void Put(const u16* Data, std::size_t Count) override {
-    Bytes.resize(2 * Count);
+  u16* Space(std::size_t Count) override {
+    UnitsIn.Reserve(Count, 0);
+    return UnitsIn.data();
+  }
+  void Commit(std::size_t Count) override {
+    Bytes.Reserve(2 * Count, 0);
+    const u16* Data = UnitsIn.data();
+    char* B = Bytes.data();
     for (std::size_t I = 0; I < Count; ++I) {
-      Bytes[2 * I] = static_cast<char>(Data[I] & 0xFF);
-      Bytes[2 * I + 1] = static_cast<char>(Data[I] >> 8);
+      B[2 * I] = static_cast<char>(Data[I] & 0xFF);
+      B[2 * I + 1] = static_cast<char>(Data[I] >> 8);
     }
-    if (Count != 0) Out.Write(Bytes.data(), Bytes.size());
+    if (Count != 0) Out.Write(B, 2 * Count);
   }
   void End(Mark M) override {
     if (M == Mark::Nul) Out.Write("\0", 2);
@@ -860,7 +1062,8 @@ class UnitSink : public Receiver<u16> {
 
  private:
   Output& Out;
-  std::vector<char> Bytes;
+  Units<u16> UnitsIn;
+  Units<char> Bytes;
 };
 
 // --- Building the chain -----------------------------------------------------
@@ -1015,7 +1218,7 @@ Converter::Converter(const Settings& Chosen, Output& Out) {
       break;
     case Source::Utf7:
       Chain = MakeStep<char, u16>(new Utf7Scanner,
-                                  Library<char, u16>(UTF7ToUnicode, 1),
+                                  Library<char, u16>(UTF7ToUnicode, 1, true),
                                   FromUnits(To, Widen, Out));
       break;
     case Source::Ucs2Le:
@@ -1033,6 +1236,10 @@ Converter::~Converter() = default;
 void Converter::Feed(const char* Data, std::size_t Count) {
   Chain->Put(Data, Count);
 }
+
+char* Converter::Space(std::size_t Count) { return Chain->Space(Count); }
+
+void Converter::Commit(std::size_t Count) { Chain->Commit(Count); }
 
 void Converter::Finish() { Chain->End(Mark::None); }
 

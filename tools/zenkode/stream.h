@@ -117,6 +117,10 @@ class Converter {
   // Converts what can be converted of the input so far; the rest waits for
   // more input. Throws InputError.
   void Feed(const char* Data, std::size_t Count);
+  // The same without a copy: room for Count bytes of input, to be read
+  // into in place, then Commit with the number of bytes put there.
+  char* Space(std::size_t Count);
+  void Commit(std::size_t Count);
   // The input has ended: converts the rest.
   void Finish();
 

@@ -343,6 +343,31 @@ TEST(Command, BrokenInputsAreRefusedOrSubstituted) {
   EXPECT_GT(Refused, 20);
 }
 
+// Long texts, read in 32-byte blocks where the window holds enough, with
+// one byte spoilt at many places: the blocks find the same first
+// ill-formed character as the byte-by-byte reading of a small window, and
+// the same replacements.
+TEST(Command, BlocksAndSmallWindowsAgreeOnSpoiltTexts) {
+  std::mt19937 Random(1214);
+  const char Spoilers[] = {'\x80', '\xA0', '\xFF', '\x0A', '\x1B', '\x8E', '\xC0', '\0'};
+  for (const char* From : {"sjis", "euc", "jis", "utf8"}) {
+    std::string Text = SampleIn(From);
+    Text += Text;
+    for (int Round = 0; Round < 24; ++Round) {
+      std::string Input = Text;
+      Input[Random() % Input.size()] = Spoilers[Random() % std::size(Spoilers)];
+      const Result Whole = RunCommand({"-f", From, "-t", "utf8"}, Input);
+      const Result Small = RunCommand({"-f", From, "-t", "utf8", "--window=7"}, Input);
+      EXPECT_EQ(Whole.Status, Small.Status) << From;
+      EXPECT_EQ(ErrorPosition(Whole), ErrorPosition(Small)) << From << ": " << Whole.Err;
+      EXPECT_EQ(Whole.Out, Small.Out) << From;
+      const Result WholeC = RunCommand({"-f", From, "-t", "utf8", "-c"}, Input);
+      const Result SmallC = RunCommand({"-f", From, "-t", "utf8", "-c", "--window=7"}, Input);
+      EXPECT_EQ(WholeC.Out, SmallC.Out) << From << ", round " << Round;
+    }
+  }
+}
+
 // Ill-formed characters one by one: what is refused, where, and what -c
 // puts in their place, the decoder's state carried over.
 TEST(Command, IllFormedCharactersAndTheirReplacements) {
