@@ -233,14 +233,22 @@ inline std::size_t Utf8Block(const unsigned char* T) {
 #endif
 }
 
-// The same for ISO-2022-JP in a two-byte set (pairs of bytes 21-7E) or in
-// ASCII (bytes 01-7F other than ESC, SO and SI).
+// For ISO-2022-JP, the well-formed bytes at T up to the first that needs a
+// closer look, 32 at most: in a two-byte set whole pairs of bytes 21-7E, in
+// ASCII bytes 01-7F other than ESC, SO and SI. The sets change often, so
+// the run ends anywhere in the 32 bytes.
 inline std::size_t JisBlock(const unsigned char* T, bool TwoByte) {
 #if defined(__SSE2__)
   const Bytes32 V(T);
-  if (TwoByte) return V.Within(0x21, 0x7E) == All32 ? 32 : 0;
-  const std::uint64_t Special = V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F);
-  return (V.Within(1, 0x7F) & ~Special) == All32 ? 32 : 0;
+  std::uint64_t Plain;
+  if (TwoByte) {
+    Plain = V.Within(0x21, 0x7E);
+  } else {
+    Plain = V.Within(1, 0x7F) & ~(V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F));
+  }
+  const std::size_t Run =
+      static_cast<std::size_t>(__builtin_ctzll(~Plain));  // bit 32 is clear
+  return TwoByte ? Run & ~std::size_t{1} : Run;
 #else
   (void)T;
   (void)TwoByte;
