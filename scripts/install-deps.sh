@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils python3 perl
           libgtest-dev libgmock-dev libbenchmark-dev
-          pkg-config libicu-dev libuchardet-dev python3-matplotlib)
+          pkg-config libicu-dev libuchardet-dev python3-matplotlib nkf)
 # --- Windows: the cross compilers, GoogleTest's sources, wine (64-bit and
 # 32-bit), a virtual display, screenshots, a Japanese locale and font.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686

@@ -46,7 +46,7 @@ constexpr char Help[] =
     "      --from-cp932   read Shift_JIS input as code page 932\n"
     "      --guess        print the encoding of each input, convert nothing\n"
     "      --window=BYTES read the input this many bytes at a time\n"
-    "                     (default 1048576)\n"
+    "                     (default 65536)\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the library's version and the instruction\n"
     "                     set it uses, and exit\n"
@@ -199,7 +199,8 @@ struct Options {
   bool FromCp932 = false;
   bool Guess = false;
   bool Substitute = false;
-  std::size_t Window = 1 << 20;
+  // Small enough that the text of every step stays in the cache.
+  std::size_t Window = 1 << 16;
   std::string OutputFile;
   std::vector<std::string> Files;
 };
