@@ -579,15 +579,7 @@ class JisScanner : public Scanner<char> {
         std::size_t Seen = 0;
         while (Seen < 3 && I + 1 + Seen < End && T[I + 1 + Seen] != 0) ++Seen;
         if (Seen < 3 && I + 1 + Seen == End && !Eof) break;
-        std::size_t Length = 1;
-        for (const auto& D : Designations) {
-          const std::size_t N = std::strlen(D.Bytes);
-          if (N <= Seen && std::memcmp(T + I + 1, D.Bytes, N) == 0) {
-            State = D.Next;
-            Length = N + 1;
-            break;
-          }
-        }
+        const std::size_t Length = Designate(T + I + 1, Seen);
         if (Length == 1)
           return Refuse(R, I, 1, "an escape sequence that designates no known set");
         I += Length;
@@ -615,6 +607,27 @@ class JisScanner : public Scanner<char> {
       AtCut = State;
     }
     R.Next = I;
+  }
+  // The designation that the Seen bytes at P after an ESC start: the
+  // state it enters, and its length with the ESC; 1 for none. The
+  // sequences are prefix-free, so the library's order does not matter.
+  std::size_t Designate(const u8* P, std::size_t Seen) {
+    TState Next = Ascii;
+    std::size_t Length = 1;
+    if (Seen >= 2 && P[0] == '$') {
+      if (P[1] == '@' || P[1] == 'B') {
+        Next = X0208;
+        Length = 3;
+      } else if (P[1] == '(' && Seen >= 3) {
+        Next = P[2] == 'O' ? Plane1 : P[2] == 'P' ? Plane2 : X0212;
+        Length = P[2] == 'O' || P[2] == 'P' || P[2] == 'D' ? 4 : 1;
+      }
+    } else if (Seen >= 2 && P[0] == '(') {
+      Next = P[1] == 'B' ? Ascii : P[1] == 'J' ? Roman : Kana;
+      Length = P[1] == 'B' || P[1] == 'J' || P[1] == 'I' ? 3 : 1;
+    }
+    if (Length > 1) State = Next;
+    return Length;
   }
   void TakeCut() override { AtStart = AtCut; }
   void Reset() override { State = AtCut = AtStart = Ascii; }
