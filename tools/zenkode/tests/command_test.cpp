@@ -408,6 +408,11 @@ TEST(Command, IllFormedCharactersAndTheirReplacements) {
       EXPECT_EQ(R.Out, C.Substituted) << C.From << " -> " << C.To << ": " << C.Input;
     }
   }
+  // A UTF-7 run that decodes to U+0000 would end the library's text: it
+  // gives U+FFFD and the text goes on.
+  const Result Nul = RunCommand({"-f", "utf7", "-t", "utf8"}, "a+AAA-b");
+  EXPECT_EQ(Nul.Status, 0);
+  EXPECT_EQ(Nul.Out, "a\xEF\xBF\xBD" "b");
   // After a byte-order mark the position still counts from the file's start.
   EXPECT_EQ(ErrorPosition(RunCommand({"-t", "utf8"}, "\xEF\xBB\xBF" "ab\x80")), 5u);
 }
