@@ -516,6 +516,14 @@ TEST(Command, GuessNamesTheEncodings) {
   EXPECT_EQ(RunCommand({"--guess"}, "plain\n").Out, "ASCII\n");
   EXPECT_EQ(RunCommand({"--guess"}, "a\\b~c\n").Out, "ASCII\n");
   EXPECT_EQ(RunCommand({"--guess"}, "\xEF\xBB\xBFx").Out, "UTF-8 (BOM)\n");
+  // The 64 KiB the detection reads end inside a sequence: still UTF-8.
+  std::string Cut = "a";
+  for (int I = 0; I < 32768; ++I) Cut += "\xC3\xA9";  // é
+  EXPECT_EQ(RunCommand({"--guess"}, Cut).Out, "UTF-8\n");
+  EXPECT_EQ(RunCommand({"-t", "utf8"}, Cut).Out, Cut);
+  // Undecided texts: guessed as unknown, refused by auto.
+  EXPECT_EQ(RunCommand({"--guess"}, "\xA5\xC6\xA5\xB9\xA5\xC8").Out, "unknown\n");
+  EXPECT_EQ(RunCommand({"--guess"}, std::string("ab\0\x01\x02\x80", 6)).Out, "binary\n");
 }
 
 TEST(Command, FilesAndStandardInputInTurn) {
