@@ -9,18 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "stream.h"
 #include "zenkode.h"
+#include "zenkode/engine/isa.h"
 
 namespace zenkode_tool {
 namespace {
 
 constexpr char Usage[] =
-    "usage: zenkode [-f FROM] [-t TO] [-o FILE] [--widen-kana] [--from-cp932]\n"
-    "               [--window BYTES] [FILE...]\n"
+    "usage: zenkode [-f FROM] [-t TO] [-o FILE] [-c] [--widen-kana]\n"
+    "               [--from-cp932] [--window BYTES] [FILE...]\n"
     "       zenkode --guess [FILE...]\n"
     "       zenkode --help | --version\n";
 
@@ -36,16 +38,22 @@ constexpr char Help[] =
     "                     utf7-strict, ucs2\n"
     "  -o, --output=FILE  write FILE instead of standard output; it is\n"
     "                     replaced only when everything was converted\n"
+    "  -c, --substitute   put a replacement character (U+FFFD, or the geta\n"
+    "                     mark U+3013 where the output has no U+FFFD) for\n"
+    "                     each ill-formed character of the input, instead\n"
+    "                     of stopping at the first\n"
     "      --widen-kana   half-width katakana to full width\n"
     "      --from-cp932   read Shift_JIS input as code page 932\n"
     "      --guess        print the encoding of each input, convert nothing\n"
     "      --window=BYTES read the input this many bytes at a time\n"
-    "                     (default 1048576)\n"
+    "                     (default 65536)\n"
     "  -h, --help         print this help and exit\n"
-    "  -V, --version      print the library's version and exit\n"
+    "  -V, --version      print the library's version and the instruction\n"
+    "                     set it uses, and exit\n"
     "\n"
-    "auto takes a UTF-8 or UTF-16 byte-order mark first, else what the\n"
-    "library's detection says of the first 64 KiB (or the first window).\n"
+    "auto takes a UTF-8 or UTF-16 byte-order mark first, then well-formed\n"
+    "UTF-8, else what the library's detection says of the first 64 KiB (or\n"
+    "the first window); a text it cannot tell is refused: name it with -f.\n"
     "Shift_JIS is Shift_JIS with the JIS X 0213:2000 extensions; ucs2 is\n"
     "UCS-2 little-endian, or big-endian after a byte-order mark FE FF, and\n"
     "is written little-endian without a mark. NUL bytes pass through.\n";
@@ -154,6 +162,16 @@ class Input {
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
+  // Reads up to Count bytes into Into; 0 at the end of the input.
+  std::size_t ReadInto(char* Into, std::size_t Count) {
+    for (;;) {
+      const ssize_t N = ::read(Fd, Into, Count);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) throw Failure{SystemError(Name)};
+      return static_cast<std::size_t>(N);
+    }
+  }
+
   // Appends up to Count bytes to Bytes; false at the end of the input.
   bool Read(std::vector<char>& Bytes, std::size_t Count) {
     const std::size_t Had = Bytes.size();
@@ -180,56 +198,12 @@ struct Options {
   bool WidenKana = false;
   bool FromCp932 = false;
   bool Guess = false;
-  std::size_t Window = 1 << 20;
+  bool Substitute = false;
+  // Small enough that the text of every step stays in the cache.
+  std::size_t Window = 1 << 16;
   std::string OutputFile;
   std::vector<std::string> Files;
 };
-
-// What the first bytes of an input say about its encoding.
-struct Detected {
-  Source From;
-  std::size_t MarkLength;  // of a byte-order mark to skip
-  const char* Name;        // for --guess
-};
-
-Detected Detect(const std::vector<char>& Sample, int Chosen) {
-  const auto Starts = [&](const char* Mark, std::size_t Length) {
-    return Sample.size() >= Length && std::memcmp(Sample.data(), Mark, Length) == 0;
-  };
-  const bool Utf8Mark = Starts("\xEF\xBB\xBF", 3);
-  const bool LeMark = Starts("\xFF\xFE", 2), BeMark = Starts("\xFE\xFF", 2);
-  if (Chosen == static_cast<int>(Source::Utf8))
-    return {Source::Utf8, Utf8Mark ? 3u : 0u, "UTF-8"};
-  if (Chosen == static_cast<int>(Source::Ucs2Le))
-    return {BeMark ? Source::Ucs2Be : Source::Ucs2Le, LeMark || BeMark ? 2u : 0u,
-            "UCS-2"};
-  if (Chosen != Auto) return {static_cast<Source>(Chosen), 0, ""};
-  if (Utf8Mark) return {Source::Utf8, 3, "UTF-8 (BOM)"};
-  if (LeMark) return {Source::Ucs2Le, 2, "UCS-2LE (BOM)"};
-  if (BeMark) return {Source::Ucs2Be, 2, "UCS-2BE (BOM)"};
-
-  // The detection may look two bytes past the length: give it two NULs.
-  std::vector<char> Text(Sample);
-  Text.resize(Text.size() + 2, 0);
-  const int Length = static_cast<int>(std::min<std::size_t>(Sample.size(), 0x7FFFFFFF));
-  switch (GetKanjiCodeType(Text.data(), Length)) {
-    case KC_ASCII: return {Source::Sjis, 0, "ASCII"};
-    case KC_JIS: return {Source::Jis, 0, "ISO-2022-JP"};
-    case KC_SJIS: return {Source::Sjis, 0, "Shift_JIS"};
-    case KC_EUC: return {Source::Euc, 0, "EUC-JP"};
-    case KC_UNICODE: return {Source::Ucs2Le, 0, "UCS-2LE"};
-    case KC_UTF8: return {Source::Utf8, 0, "UTF-8"};
-    case KC_UTF7:
-      // Plain ASCII may be taken for UTF-7; what the UTF-7 decoder
-      // refuses is read as it is.
-      if (UTF7ToUnicode(nullptr, Text.data(), 0) < 0)
-        return {Source::Sjis, 0, "ASCII"};
-      return {Source::Utf7, 0,
-              std::memchr(Sample.data(), '+', Sample.size()) ? "UTF-7" : "ASCII"};
-    case KC_BINARY: return {Source::Sjis, 0, "binary"};
-    default: return {Source::Sjis, 0, "unknown"};
-  }
-}
 
 void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
   std::vector<char> Bytes;
@@ -238,22 +212,28 @@ void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
       Chosen.From == Auto ? std::max(Chosen.Window, DetectBytes) : Chosen.Window;
   while (More && Bytes.size() < First)
     More = In.Read(Bytes, First - Bytes.size());
-  const Detected Found = Detect(Bytes, Chosen.From);
+  const Detected Found = Detect(Bytes.data(), Bytes.size(), Chosen.From);
+  if (Found.Result == Detected::Undecided)
+    throw Failure{In.Name + ": cannot tell the encoding (the detection says " +
+                  Found.Name + "); name it with -f, e.g. -f sjis, -f euc or -f utf8"};
   Settings Setting;
   Setting.From = Found.From;
   Setting.To = Chosen.To;
   Setting.WidenKana = Chosen.WidenKana;
   Setting.FromCp932 = Chosen.FromCp932;
+  Setting.Substitute = Chosen.Substitute;
+  Setting.Offset = Found.MarkLength;
   Converter Convert(Setting, Out);
   try {
     // The bytes read for detection go in window by window too.
     for (std::size_t At = Found.MarkLength; At < Bytes.size(); At += Chosen.Window)
       Convert.Feed(Bytes.data() + At,
                    std::min(Chosen.Window, Bytes.size() - At));
+    // The rest is read straight into the first step's text.
     while (More) {
-      Bytes.clear();
-      More = In.Read(Bytes, Chosen.Window);
-      Convert.Feed(Bytes.data(), Bytes.size());
+      const std::size_t Got = In.ReadInto(Convert.Space(Chosen.Window), Chosen.Window);
+      Convert.Commit(Got);
+      More = Got > 0;
     }
     Convert.Finish();
   } catch (const InputError& E) {
@@ -265,7 +245,7 @@ void GuessOne(Input& In) {
   std::vector<char> Bytes;
   while (Bytes.size() < DetectBytes && In.Read(Bytes, DetectBytes - Bytes.size())) {
   }
-  std::printf("%s\n", Detect(Bytes, Auto).Name);
+  std::printf("%s\n", Detect(Bytes.data(), Bytes.size(), Auto).Name);
 }
 
 // Writes FILE through a temporary file beside it that replaces FILE at the
@@ -350,7 +330,8 @@ Options Parse(int Argc, char** Argv) {
     } else if (Name == "-V" || Name == "--version") {
       NoValue();
       const int Version = GetZenkodeVersion();
-      std::printf("zenkode %d.%02d\n", Version / 100, Version % 100);
+      std::printf("zenkode %d.%02d\ninstruction set: %s\n", Version / 100,
+                  Version % 100, zenkode::isa::name(zenkode::isa::chosen()));
       std::exit(0);
     } else if (Name == "-f" || Name == "--from") {
       const std::string Encoding = TakeValue();
@@ -374,6 +355,9 @@ Options Parse(int Argc, char** Argv) {
       if (Size.empty() || *End != 0 || Bytes == 0 || Bytes > (1ull << 30))
         UsageError("--window needs a number of bytes from 1 to 1073741824");
       Chosen.Window = static_cast<std::size_t>(Bytes);
+    } else if (Name == "-c" || Name == "--substitute") {
+      NoValue();
+      Chosen.Substitute = true;
     } else if (Name == "--widen-kana") {
       NoValue();
       Chosen.WidenKana = true;

@@ -9,6 +9,10 @@
 
 #include "zenkode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zenkode_tool {
 
 namespace {
@@ -21,7 +25,34 @@ constexpr std::size_t MaxPiece = std::size_t{256} << 20;
 using u8 = unsigned char;
 using u16 = unsigned short;
 
+// A buffer that grows and is kept for the whole run, its room left
+// uninitialised: pages are touched only where units are written.
+template <typename Unit>
+class Units {
+ public:
+  Unit* data() { return Data.get(); }
+  std::size_t size() const { return Size; }
+  // Room for Count units, the first Keep of them kept.
+  void Reserve(std::size_t Count, std::size_t Keep) {
+    if (Count <= Size) return;
+    const std::size_t Grown = std::max(Count, Size + Size / 2);
+    std::unique_ptr<Unit[]> More(new Unit[Grown]);
+    std::copy(Data.get(), Data.get() + std::min(Keep, Size), More.get());
+    Data = std::move(More);
+    Size = Grown;
+  }
+
+ private:
+  std::unique_ptr<Unit[]> Data;
+  std::size_t Size = 0;
+};
+
 }  // namespace
+
+// What ends a text: the end of the input, a NUL of the input (the output
+// gets one too), or an ill-formed character left out (the output gets a
+// replacement character).
+enum class Mark { None, Nul, Replace };
 
 // Text of one unit type (char: bytes, u16: UCS-2 code units) flowing from
 // one step of the conversion to the next.
@@ -29,35 +60,207 @@ template <typename Unit>
 class Receiver {
  public:
   virtual ~Receiver() = default;
-  virtual void Put(const Unit* Data, std::size_t Count) = 0;
-  // The text has ended; Nul: at a NUL of the input, which the output gets
-  // as well.
-  virtual void End(bool Nul) = 0;
-  // Makes this step the first of the chain, the one that reads the input
-  // and its NULs. False for a step that cannot be first.
-  virtual bool MakeSource() { return false; }
+  // Room for Count more units of text, written in place and handed over
+  // with Commit; valid until then.
+  virtual Unit* Space(std::size_t Count) = 0;
+  // Count units have been written at Space.
+  virtual void Commit(std::size_t Count) = 0;
+  void Put(const Unit* Data, std::size_t Count) {
+    std::copy(Data, Data + Count, Space(Count));
+    Commit(Count);
+  }
+  // The text has ended at M.
+  virtual void End(Mark M) = 0;
+  // Makes this step the first of the chain, the one that reads the input,
+  // checks it and finds its NULs; Offset: of its first byte in the file.
+  // False for a step that cannot be first.
+  virtual bool MakeSource(bool /*Substitute*/, std::size_t /*Offset*/) {
+    return false;
+  }
 };
 
 namespace {
 
 // --- Finding the places to cut ---------------------------------------------
 
-// Nul: a 0 unit; Ends: a character at which the library's text ends early
-// (what follows up to the next NUL is dropped); Error: refused input.
-enum class Stop { None, Nul, Ends, Error };
+// Nul: a 0 unit; Error: an ill-formed character of BadLength units.
+enum class Stop { None, Nul, Error };
 
 struct ScanResult {
   std::size_t Next = 0;     // first unit not yet scanned
   std::size_t Cut = None;   // a place to cut found by this scan
   Stop Kind = Stop::None;   // the scan stopped at At:
-  std::size_t At = None;    // a 0 unit, or input the decoder refuses
+  std::size_t At = None;    // a 0 unit, or an ill-formed character
   std::size_t NulLength = 1;  // bytes of the 0 unit in UCS-2 input
-  std::string Error;
+  std::size_t BadLength = 0;  // units of the ill-formed character
+  const char* Error = "";     // what is wrong with it
 };
+
+// The scan stopped at an ill-formed character.
+void Refuse(ScanResult& R, std::size_t At, std::size_t Length, const char* Why) {
+  R.Next = At;
+  R.Kind = Stop::Error;
+  R.At = At;
+  R.BadLength = Length;
+  R.Error = Why;
+}
+
+// Whether the 8 bytes at P are all ASCII other than NUL: a byte of 0x80 or
+// more sets its top bit, and a 0 byte borrows in the subtraction.
+inline bool PlainAscii8(const unsigned char* P) {
+  std::uint64_t W;
+  std::memcpy(&W, P, 8);
+  return ((W | (W - 0x0101010101010101ull)) & 0x8080808080808080ull) == 0;
+}
+
+// The length of the well-formed UTF-8 sequence that B starts; 0 for a byte
+// that starts none.
+inline std::size_t Utf8Length(unsigned char B) {
+  return B < 0x80 ? 1 : B < 0xC2 ? 0 : B < 0xE0 ? 2 : B < 0xF0 ? 3 : B < 0xF5 ? 4 : 0;
+}
+
+// Whether C may be byte K (from 1) of a well-formed sequence led by B.
+inline bool FitsAt(unsigned char B, std::size_t K, unsigned char C) {
+  unsigned char Low = 0x80, High = 0xBF;
+  if (K == 1) {
+    if (B == 0xE0) Low = 0xA0;      // overlong
+    if (B == 0xED) High = 0x9F;     // surrogates
+    if (B == 0xF0) Low = 0x90;      // overlong
+    if (B == 0xF4) High = 0x8F;     // above U+10FFFF
+  }
+  return C >= Low && C <= High;
+}
+
+// Positions just after the runs of set bits in Run (bit 32: a run reaching
+// the end) that have an odd length, counted from the run's start; Run holds
+// 32 bits and its bit 0 starts a character. Adding a one at the start of a
+// run carries through it to the bit after it, so runs that start at even
+// and at odd positions are added apart and the parity read off where the
+// carries end.
+inline std::uint64_t OddRunEnds(std::uint64_t Run) {
+  const std::uint64_t Starts = Run & ~(Run << 1);
+  const std::uint64_t FromEven = (Run + (Starts & 0x55555555u)) & ~Run;
+  const std::uint64_t FromOdd = (Run + (Starts & 0xAAAAAAAAu)) & ~Run;
+  // An odd run from an even start ends before an odd position, and one
+  // from an odd start before an even position (32 included).
+  return (FromEven & 0xAAAAAAAAu) | (FromOdd & 0x155555555ull);
+}
+
+#if defined(__SSE2__)
+// Masks over 32 bytes, two vectors of 16.
+struct Bytes32 {
+  __m128i A, B;
+  explicit Bytes32(const unsigned char* T)
+      : A(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T))),
+        B(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T + 16))) {}
+  // The bytes in [Low, High], as signed bytes.
+  std::uint64_t Within(int Low, int High) const {
+    return Mask(Within(A, Low, High), Within(B, Low, High));
+  }
+  static __m128i Within(__m128i V, int Low, int High) {
+    const __m128i Above = Low == -128 ? _mm_cmpeq_epi8(V, V)
+                                      : _mm_cmpgt_epi8(V, _mm_set1_epi8(static_cast<char>(Low - 1)));
+    const __m128i Below = High == 127 ? _mm_cmpeq_epi8(V, V)
+                                      : _mm_cmplt_epi8(V, _mm_set1_epi8(static_cast<char>(High + 1)));
+    return _mm_and_si128(Above, Below);
+  }
+  std::uint64_t Equal(int Value) const {
+    const __m128i V = _mm_set1_epi8(static_cast<char>(Value));
+    return Mask(_mm_cmpeq_epi8(A, V), _mm_cmpeq_epi8(B, V));
+  }
+  static std::uint64_t Mask(__m128i Low, __m128i High) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(Low)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(High))) << 16;
+  }
+};
+constexpr std::uint64_t All32 = 0xFFFFFFFFu;
+#endif
+
+// Bytes of well-formed Shift_JIS at T that start with a character, 32 at
+// most: 32, 31 when the 32nd is a lead byte, 0 when a byte needs a closer
+// look. Which bytes are lead bytes follows from the runs of the bytes that
+// can be one (81-9F, E0-FC): from a run's start every other byte, the byte
+// after an odd run being the second byte of its last. Every byte but 00,
+// 80, A0 and FD-FF is well-formed, except 01-3F and 7F after a lead byte.
+inline std::size_t SjisBlock(const unsigned char* T) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  const std::uint64_t Lead = V.Within(-127, -97) | V.Within(-32, -4);
+  const std::uint64_t Bad = V.Equal(0) | V.Equal(-128) | V.Equal(-96) | V.Within(-3, -1);
+  if (Bad != 0) return 0;
+  const std::uint64_t Odd = OddRunEnds(Lead);
+  if (Odd & (V.Within(1, 0x3F) | V.Equal(0x7F))) return 0;
+  return Odd & (All32 + 1) ? 31 : 32;
+#else
+  (void)T;
+  return 0;
+#endif
+}
+
+// The same for EUC-JP: ASCII other than NUL, and pairs of bytes A1-FE; 0
+// also for SS2 and SS3, which the scalar loop takes.
+inline std::size_t EucBlock(const unsigned char* T) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  const std::uint64_t High = V.Within(-95, -2);
+  if ((High | V.Within(1, 0x7F)) != All32) return 0;
+  const std::uint64_t Odd = OddRunEnds(High);
+  if (Odd & All32) return 0;  // a lead byte followed by ASCII
+  return Odd ? 31 : 32;
+#else
+  (void)T;
+  return 0;
+#endif
+}
+
+// The same for UTF-8 in the three-byte sequences most text uses: ASCII
+// other than NUL, and lead bytes E1-EC, EE and EF each followed by two
+// continuation bytes. 0 for anything else (the scalar loop takes it); a
+// sequence that the 32 bytes cut off is left for the next block.
+inline std::size_t Utf8Block(const unsigned char* T) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  const std::uint64_t Lead = V.Within(-31, -20) | V.Within(-18, -17);
+  const std::uint64_t Tail = V.Within(-128, -65);
+  if ((Lead | Tail | V.Within(1, 0x7F)) != All32) return 0;
+  const std::uint64_t Wanted = Lead << 1 | Lead << 2;
+  if ((Wanted & All32) != Tail) return 0;
+  const std::uint64_t Cut = Wanted >> 32;  // sequences past the end
+  return Cut == 0 ? 32 : Cut & 2 ? 31 : 30;  // a lead byte at 31 or 30
+#else
+  (void)T;
+  return 0;
+#endif
+}
+
+// For ISO-2022-JP, the well-formed bytes at T up to the first that needs a
+// closer look, 32 at most: in a two-byte set whole pairs of bytes 21-7E, in
+// ASCII bytes 01-7F other than ESC, SO and SI. The sets change often, so
+// the run ends anywhere in the 32 bytes.
+inline std::size_t JisBlock(const unsigned char* T, bool TwoByte) {
+#if defined(__SSE2__)
+  const Bytes32 V(T);
+  std::uint64_t Plain;
+  if (TwoByte) {
+    Plain = V.Within(0x21, 0x7E);
+  } else {
+    Plain = V.Within(1, 0x7F) & ~(V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F));
+  }
+  const std::size_t Run =
+      static_cast<std::size_t>(__builtin_ctzll(~Plain));  // bit 32 is clear
+  return TwoByte ? Run & ~std::size_t{1} : Run;
+#else
+  (void)T;
+  (void)TwoByte;
+  return 0;
+#endif
+}
 
 // Walks a text character by character in the way one library routine
 // reads it, and reports where the text may be cut. The scanner keeps the
-// decoder's state where its scan ended and where its last cut lies.
+// decoder's state where its scan ended and where its last cut lies. The
+// scanners of the first step also check the input and stop at the first
+// ill-formed character; those of later steps read what the library wrote.
 template <typename Unit>
 class Scanner {
  public:
@@ -74,6 +277,8 @@ class Scanner {
   // Units that put the library into the next piece's starting state
   // (at most 4), written to Out; their number.
   virtual std::size_t Prefix(Unit*) const { return 0; }
+  // Checks the text from now on (the scanner reads the input).
+  virtual void Check() {}
 };
 
 bool IsSjisLead(u8 B) { return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC); }
@@ -83,12 +288,22 @@ bool IsHalfWidthKana(u8 B) { return B >= 0xA1 && B <= 0xDF; }
 // it is. No cut after a half-width katakana (it may merge with a sound
 // mark); for the ISO-2022-JP-3 encoder only after a byte below 0x80, where
 // the encoder has returned to ASCII.
+//
+// Checked, the input is well-formed Shift_JIS: ASCII, half-width katakana
+// A1-DF, and lead bytes 81-9F and E0-FC each followed by a second byte
+// 40-7E or 80-FC. Ill-formed: the single bytes 80, A0 and FD-FF, and a lead
+// byte whose next byte is no second byte or that ends the input; the
+// library turns these into a code that is not Shift_JIS at all. The next
+// byte after such a lead byte is read again as a character of its own, so
+// "82 0A" loses only the 82.
 class SjisScanner : public Scanner<char> {
  public:
   explicit SjisScanner(bool ForJisEncoder) : ForJisEncoder(ForJisEncoder) {}
+  void Check() override { Checking = true; }
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
+    if (Checking) return Checked(T, I, End, Eof, R);
     if (!ForJisEncoder && QuickRun(T, I, End, Eof, R, [T](std::size_t P) {
           // After a byte that is neither a lead byte nor a half-width
           // katakana: that byte is a character of its own or the second
@@ -122,6 +337,56 @@ class SjisScanner : public Scanner<char> {
     R.Cut = Cut;
     R.Next = I;
   }
+
+  static bool IsTrail(u8 B) { return B >= 0x40 && B <= 0xFC && B != 0x7F; }
+
+  void Checked(const u8* T, std::size_t I, std::size_t End, bool Eof,
+               ScanResult& R) {
+    std::size_t Cut = None;
+    while (I < End) {
+      // Blocks of well-formed text; the last 32 bytes go one by one and
+      // give the place to cut.
+      if (I + 64 <= End) {
+        if (const std::size_t Block = SjisBlock(T + I)) {
+          I += Block;
+          continue;
+        }
+      }
+      if (I + 8 <= End && PlainAscii8(T + I)) {
+        I += 8;
+        Cut = I;
+        continue;
+      }
+      const u8 B = T[I];
+      if (B < 0x80) {
+        if (B == 0) {
+          R.Cut = Cut;
+          return Stopped(R, I);
+        }
+        Cut = ++I;
+      } else if (IsSjisLead(B)) {
+        if (I + 1 == End) {
+          if (!Eof) break;
+          R.Cut = Cut;
+          return Refuse(R, I, 1, "a Shift_JIS lead byte at the end");
+        }
+        if (!IsTrail(T[I + 1])) {
+          R.Cut = Cut;
+          return Refuse(R, I, 1, "a Shift_JIS lead byte without a second byte");
+        }
+        I += 2;
+        if (!ForJisEncoder) Cut = I;
+      } else if (IsHalfWidthKana(B)) {
+        ++I;
+      } else {
+        R.Cut = Cut;
+        return Refuse(R, I, 1, "not a Shift_JIS byte");
+      }
+    }
+    R.Cut = Cut;
+    R.Next = I;
+  }
+
   static void Stopped(ScanResult& R, std::size_t At) {
     R.Next = At;
     R.Kind = Stop::Nul;
@@ -154,140 +419,159 @@ class SjisScanner : public Scanner<char> {
 
  private:
   bool ForJisEncoder;
+  bool Checking = false;
 };
 
-// Bytes copied as they are: any place is a place to cut.
-class ByteScanner : public Scanner<char> {
- public:
-  void Run(const char* Text, std::size_t I, std::size_t End, bool,
-           ScanResult& R) override {
-    const void* Zero = std::memchr(Text + I, 0, End - I);
-    if (Zero != nullptr)
-      return SjisScanner::Stopped(
-          R, static_cast<std::size_t>(static_cast<const char*>(Zero) - Text));
-    R.Next = End;
-    if (End > I) R.Cut = End;
-  }
-};
-
-// EUC-JP as EucToSjis reads it: SS2 and a byte 0xA1-0xFF take one more
-// byte, SS3 two, whatever they are; a NUL among them ends the text.
+// EUC-JP as EucToSjis reads it, checked: ASCII; two bytes A1-FE (JIS X
+// 0208 and JIS X 0213 plane 1); SS2 8E and a byte A1-DF (half-width
+// katakana); SS3 8F and two bytes A1-FE (JIS X 0213 plane 2 and JIS X
+// 0212). Ill-formed: the bytes 80-8D, 90-A0 and FF standing alone, which the
+// library copies into its Shift_JIS as garbage, and a lead byte (8E, 8F,
+// A1-FE) without the bytes it needs, whose missing bytes the library takes
+// from what follows; that lead byte alone is left out and the bytes after
+// it are read again. Any place between characters is a place to cut.
 class EucScanner : public Scanner<char> {
  public:
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
-    if (SjisScanner::QuickRun(T, I, End, Eof, R, [T](std::size_t P) {
-          // After a byte below 0x80: it is a character of its own or the
-          // last byte of one, unless it follows SS3, which takes two.
-          return T[P - 1] < 0x80 && (P == 1 || T[P - 2] != 0x8F);
-        }))
-      return;
     std::size_t Cut = None;
     while (I < End) {
+      if (I + 64 <= End) {
+        if (const std::size_t Block = EucBlock(T + I)) {
+          I += Block;
+          continue;
+        }
+      }
       const u8 B = T[I];
-      if (B == 0) {
+      if (B >= 0xA1 && B != 0xFF) {
+        if (I + 1 == End) {
+          if (!Eof) break;
+          R.Cut = Cut;
+          return Refuse(R, I, 1, "an EUC-JP lead byte at the end");
+        }
+        if (!IsEucByte(T[I + 1])) {
+          R.Cut = Cut;
+          return Refuse(R, I, 1, "an EUC-JP lead byte without a second byte");
+        }
+        Cut = I += 2;
+        continue;
+      }
+      if (I + 8 <= End && PlainAscii8(T + I)) {
+        Cut = I += 8;
+        continue;
+      }
+      if (B < 0x80) {
+        if (B == 0) {
+          R.Cut = Cut;
+          return SjisScanner::Stopped(R, I);
+        }
+        Cut = ++I;
+        continue;
+      }
+      const std::size_t Length = B == 0x8F ? 3 : B == 0x8E ? 2 : 0;
+      if (Length == 0) {
         R.Cut = Cut;
-        return SjisScanner::Stopped(R, I);
+        return Refuse(R, I, 1, "not an EUC-JP byte");
       }
-      const std::size_t Length = B == 0x8F ? 3 : (B == 0x8E || B >= 0xA1) ? 2 : 1;
-      if (Length == 2 && I + 2 <= End && T[I + 1] != 0) {
-        I += 2;  // the common case, a whole two-byte character
-      } else if (!Complete(T, I, End, Length, Eof, I)) {
-        break;
+      if (I + Length > End && !Eof) break;
+      bool Good = I + Length <= End;
+      for (std::size_t K = 1; Good && K < Length; ++K)
+        Good = B == 0x8E ? IsHalfWidthKana(T[I + K]) : IsEucByte(T[I + K]);
+      if (!Good) {
+        R.Cut = Cut;
+        return Refuse(R, I, 1,
+                      B == 0x8E ? "SS2 without a half-width katakana"
+                                : "SS3 without two bytes A1-FE");
       }
-      Cut = I;
+      Cut = I += Length;
     }
     R.Cut = Cut;
     R.Next = I;
   }
-  // Moves At past a character of Length units that starts there, or up to
-  // a 0 unit inside it. False when End cuts it off and more may follow.
-  template <typename Unit>
-  static bool Complete(const Unit* T, std::size_t Start, std::size_t End,
-                       std::size_t Length, bool Eof, std::size_t& At) {
-    std::size_t I = Start + 1;
-    for (; I < Start + Length; ++I) {
-      if (I == End) {
-        if (!Eof) return false;
-        break;
-      }
-      if (T[I] == 0) break;
-    }
-    At = I;
-    return true;
-  }
+  static bool IsEucByte(u8 B) { return B >= 0xA1 && B <= 0xFE; }
+
 };
 
-// UTF-8 as UTF8ToUnicode reads it: the lead byte alone gives the length.
-// A sequence that decodes to 0 (an overlong NUL) ends the library's text.
+// UTF-8, checked: the well-formed sequences of one to three bytes, the ones
+// the library decodes into the character they stand for. Ill-formed, each
+// maximal part of a sequence that fits the well-formed ones left out as one
+// character: stray continuation bytes and the lead bytes C0, C1 and F5-FF
+// (the library makes them C1 controls or '?'), overlong forms and encoded
+// surrogates (which the library decodes, an overlong NUL ending its text),
+// and sequences cut short. A well-formed four-byte sequence, a character
+// above U+FFFF, is refused as well: the library's UCS-2 cannot hold it and
+// gives '?'. A place to cut is after any whole character.
 class Utf8Scanner : public Scanner<char> {
  public:
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
-    // Without a lead byte C0 or E0 no sequence decodes to 0, and a place to
-    // cut can be told from the bytes before it.
-    if (std::memchr(T + I, 0xC0, End - I) == nullptr &&
-        std::memchr(T + I, 0xE0, End - I) == nullptr &&
-        SjisScanner::QuickRun(T, I, End, Eof, R, [T](std::size_t P) {
-          for (std::size_t K = 1; K <= 3 && K <= P; ++K)
-            if (Length(T[P - K]) == K && SurelyStarts(T, P - K)) return true;
-          return false;
-        }))
-      return;
+    std::size_t Cut = None;
     while (I < End) {
-      const u8 B = T[I];
-      if (B == 0) return SjisScanner::Stopped(R, I);
-      if (B < 0x80) {
-        R.Cut = ++I;
+      if (I + 32 <= End) {
+        if (const std::size_t Block = Utf8Block(T + I)) {
+          Cut = I += Block;
+          continue;
+        }
+      }
+      if (I + 8 <= End && PlainAscii8(T + I)) {
+        Cut = I += 8;
         continue;
       }
-      const std::size_t Length = Utf8Scanner::Length(B);
-      std::size_t After = I;
-      if (!EucScanner::Complete(T, I, End, Length, Eof, After)) break;
-      if ((B == 0xC0 || B == 0xE0) && After == I + Length &&
-          _utf8toucs2(Text + I, nullptr) == 0) {
-        // The library stops here: the rest of this text is dropped.
-        R.Next = I;
-        R.Kind = Stop::Ends;
-        R.At = I;
-        return;
+      const u8 B = T[I];
+      if (B < 0x80) {
+        if (B == 0) {
+          R.Cut = Cut;
+          return SjisScanner::Stopped(R, I);
+        }
+        Cut = ++I;
+        continue;
       }
-      I = After;
-      R.Cut = I;
+      const std::size_t Length = Utf8Length(B);
+      std::size_t K = 1;  // bytes of the sequence that fit
+      while (K < Length && I + K < End && FitsAt(B, K, T[I + K])) ++K;
+      if (K < Length && I + K == End && !Eof) break;  // more may follow
+      if (K < Length || Length == 0) {
+        R.Cut = Cut;
+        return Refuse(R, I, K,
+                      I + K == End ? "a UTF-8 sequence cut short" : "not UTF-8");
+      }
+      if (Length == 4) {
+        R.Cut = Cut;
+        return Refuse(R, I, 4, "a character above U+FFFF");
+      }
+      Cut = I += Length;
     }
+    R.Cut = Cut;
     R.Next = I;
-  }
-
- private:
-  // The length a lead byte announces.
-  static std::size_t Length(u8 B) {
-    return (B & 0xFC) == 0xFC   ? 6
-           : (B & 0xF8) == 0xF8 ? 5
-           : (B & 0xF0) == 0xF0 ? 4
-           : (B & 0xE0) == 0xE0 ? 3
-           : (B & 0xC0) == 0xC0 ? 2
-                                : 1;
-  }
-  // Whether a character starts at S whatever came before: no byte in the
-  // five before it announces a sequence long enough to take it in.
-  static bool SurelyStarts(const u8* T, std::size_t S) {
-    for (std::size_t Q = S >= 5 ? S - 5 : 0; Q < S; ++Q)
-      if (Length(T[Q]) > S - Q) return false;
-    return true;
   }
 };
 
 // ISO-2022-JP as Iso2022jpToSjis reads it. Any place between characters
 // and escape sequences is a place to cut; the next piece starts with the
 // escape of the set in force there.
+//
+// Checked, the input holds only bytes below 0x80; an ESC starts one of the
+// designations the library knows; SO comes only in the JIS X 0201 Roman
+// set and SI only in its katakana; a katakana is 21-5F; and in a two-byte
+// set a byte 21-7E is followed by a second byte 21-7E. Everything else is
+// ill-formed, each byte by itself: the library would copy it into its
+// Shift_JIS as garbage, or take a control byte or an ESC as the second byte
+// of a pair. The text after it is read on in the set in force.
 class JisScanner : public Scanner<char> {
  public:
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
     while (I < End) {
+      if (I + 32 <= End && (State == Ascii || State >= X0208)) {
+        if (const std::size_t Block = JisBlock(T + I, State >= X0208)) {
+          R.Cut = I += Block;
+          AtCut = State;
+          continue;
+        }
+      }
       const u8 B = T[I];
       if (B == 0) return SjisScanner::Stopped(R, I);
       if (B == 0x1B) {
@@ -295,15 +579,9 @@ class JisScanner : public Scanner<char> {
         std::size_t Seen = 0;
         while (Seen < 3 && I + 1 + Seen < End && T[I + 1 + Seen] != 0) ++Seen;
         if (Seen < 3 && I + 1 + Seen == End && !Eof) break;
-        std::size_t Length = 1;
-        for (const auto& D : Designations) {
-          const std::size_t N = std::strlen(D.Bytes);
-          if (N <= Seen && std::memcmp(T + I + 1, D.Bytes, N) == 0) {
-            State = D.Next;
-            Length = N + 1;
-            break;
-          }
-        }
+        const std::size_t Length = Designate(T + I + 1, Seen);
+        if (Length == 1)
+          return Refuse(R, I, 1, "an escape sequence that designates no known set");
         I += Length;
       } else if (B == 0x0F && State == Kana) {
         State = Roman;
@@ -313,7 +591,15 @@ class JisScanner : public Scanner<char> {
         ++I;
       } else if (B >= 0x21 && B <= 0x7E && State >= X0208) {
         if (I + 1 == End && !Eof) break;
-        I += (I + 1 == End || T[I + 1] == 0) ? 1 : 2;
+        if (I + 1 == End || T[I + 1] < 0x21 || T[I + 1] > 0x7E)
+          return Refuse(R, I, 1, "the first byte of a pair without its second");
+        I += 2;
+      } else if (B >= 0x80) {
+        return Refuse(R, I, 1, "a byte above 0x7F");
+      } else if (B == 0x0E || B == 0x0F) {
+        return Refuse(R, I, 1, "a shift (SO or SI) outside JIS X 0201");
+      } else if (State == Kana && B >= 0x60 && B <= 0x7E) {
+        return Refuse(R, I, 1, "not a JIS X 0201 katakana");
       } else {
         ++I;
       }
@@ -321,6 +607,27 @@ class JisScanner : public Scanner<char> {
       AtCut = State;
     }
     R.Next = I;
+  }
+  // The designation that the Seen bytes at P after an ESC start: the
+  // state it enters, and its length with the ESC; 1 for none. The
+  // sequences are prefix-free, so the library's order does not matter.
+  std::size_t Designate(const u8* P, std::size_t Seen) {
+    TState Next = Ascii;
+    std::size_t Length = 1;
+    if (Seen >= 2 && P[0] == '$') {
+      if (P[1] == '@' || P[1] == 'B') {
+        Next = X0208;
+        Length = 3;
+      } else if (P[1] == '(' && Seen >= 3) {
+        Next = P[2] == 'O' ? Plane1 : P[2] == 'P' ? Plane2 : X0212;
+        Length = P[2] == 'O' || P[2] == 'P' || P[2] == 'D' ? 4 : 1;
+      }
+    } else if (Seen >= 2 && P[0] == '(') {
+      Next = P[1] == 'B' ? Ascii : P[1] == 'J' ? Roman : Kana;
+      Length = P[1] == 'B' || P[1] == 'J' || P[1] == 'I' ? 3 : 1;
+    }
+    if (Length > 1) State = Next;
+    return Length;
   }
   void TakeCut() override { AtStart = AtCut; }
   void Reset() override { State = AtCut = AtStart = Ascii; }
@@ -410,14 +717,7 @@ class Utf7Scanner : public Scanner<char> {
           continue;
         }
       } else if (Utf7Class(B) == 0) {
-        R.Next = I;
-        R.Kind = Stop::Error;
-        R.At = I;
-        char Message[80];
-        std::snprintf(Message, sizeof Message,
-                      "not UTF-7: byte 0x%02X outside a base64 run", B);
-        R.Error = Message;
-        return;
+        return Refuse(R, I, 1, "not UTF-7 outside a base64 run");
       } else {
         ++I;
       }
@@ -453,12 +753,9 @@ class Ucs2ByteScanner : public Scanner<char> {
       }
       R.Cut = I + 2;
     }
-    if (I < End && Eof) {
-      R.Kind = Stop::Error;
-      R.At = I;
-      R.Error = "UCS-2 input ends in the middle of a code unit";
-    }
     R.Next = I;
+    if (I < End && Eof)
+      Refuse(R, I, 1, "UCS-2 input ends in the middle of a code unit");
   }
 };
 
@@ -472,6 +769,19 @@ class UnitScanner : public Scanner<u16> {
   void Run(const u16* Text, std::size_t I, std::size_t End, bool,
            ScanResult& R) override {
     if (Utf7 == 0) {
+#if defined(__SSE2__)
+      // 32 units at a time.
+      const __m128i Zero = _mm_setzero_si128();
+      for (; I + 32 <= End; I += 32) {
+        const __m128i* P = reinterpret_cast<const __m128i*>(Text + I);
+        const __m128i Min = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(P), Zero),
+                         _mm_cmpeq_epi16(_mm_loadu_si128(P + 1), Zero)),
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_loadu_si128(P + 2), Zero),
+                         _mm_cmpeq_epi16(_mm_loadu_si128(P + 3), Zero)));
+        if (_mm_movemask_epi8(Min) != 0) break;
+      }
+#endif
       while (I < End && Text[I] != 0) ++I;
       if (I < End) return SjisScanner::Stopped(R, I);
       R.Next = I;
@@ -511,35 +821,43 @@ using LibraryFunction = int(ZENKODE_CALL*)(Out*, const In*, unsigned int);
 // One of the library's string converters: straight into a buffer that is
 // large enough for any input of that length, measuring only when the
 // buffer turns out too small after all.
+//
+// NoZeros: 0 units in the output (SjisToUnicode's answer to a code that is
+// not Shift_JIS, which only text made from UCS-2 code points without a
+// Shift_JIS code of their own, U+0080 and U+F8F0-U+F8F3, can reach inside
+// the chain) become U+FFFD, so that the next step does not end its text.
 template <typename In, typename Out>
 class LibraryRunner : public Runner<In, Out> {
  public:
-  LibraryRunner(LibraryFunction<Out, In> Function, std::size_t Growth)
-      : Function(Function), Growth(Growth) {}
+  LibraryRunner(LibraryFunction<Out, In> Function, std::size_t Growth,
+                bool NoZeros = false)
+      : Function(Function), Growth(Growth), NoZeros(NoZeros) {}
   void Run(const In* Text, std::size_t Length, Receiver<Out>& Next) override {
-    Reserve(Length * Growth + 8);
-    int Count = Function(Buffer.data(), Text, Capacity());
+    // The library's bound on its output (zenkode.h): converted in one pass
+    // straight into the next step's text.
+    std::size_t Room = Length * Growth + 8;
+    Out* Into = Next.Space(Room);
+    int Count = Function(Into, Text, Capacity(Room));
     if (Count < 0) {
       const int Needed = Function(nullptr, Text, 0);
       if (Needed < 0) throw InputError("refused by the decoder");
-      Reserve(static_cast<std::size_t>(Needed) + 1);
-      Count = Function(Buffer.data(), Text, Capacity());
+      Room = static_cast<std::size_t>(Needed) + 1;
+      Into = Next.Space(Room);
+      Count = Function(Into, Text, Capacity(Room));
       if (Count < 0) throw InputError("conversion failed");
     }
-    Next.Put(Buffer.data(), static_cast<std::size_t>(Count));
+    if (NoZeros)
+      std::replace(Into, Into + Count, Out(0), static_cast<Out>(0xFFFD));
+    Next.Commit(static_cast<std::size_t>(Count));
   }
 
  private:
-  void Reserve(std::size_t Units) {
-    if (Buffer.size() < Units) Buffer.resize(Units);
-  }
-  unsigned int Capacity() const {
-    return static_cast<unsigned int>(
-        std::min<std::size_t>(Buffer.size(), UINT_MAX));
+  static unsigned int Capacity(std::size_t Room) {
+    return static_cast<unsigned int>(std::min<std::size_t>(Room, UINT_MAX));
   }
   LibraryFunction<Out, In> Function;
   std::size_t Growth;
-  std::vector<Out> Buffer;
+  bool NoZeros;
 };
 
 // Shift_JIS to Shift_JIS unchanged.
@@ -556,18 +874,18 @@ class Ucs2Runner : public Runner<char, u16> {
   explicit Ucs2Runner(bool BigEndian) : BigEndian(BigEndian) {}
   void Run(const char* Text, std::size_t Length, Receiver<u16>& Next) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
-    Units.resize(Length / 2);
-    for (std::size_t I = 0; I < Units.size(); ++I) {
+    const std::size_t Count = Length / 2;
+    u16* Units = Next.Space(Count);
+    for (std::size_t I = 0; I < Count; ++I) {
       const u8 First = T[2 * I], Second = T[2 * I + 1];
       Units[I] = static_cast<u16>(BigEndian ? First << 8 | Second
                                             : Second << 8 | First);
     }
-    Next.Put(Units.data(), Units.size());
+    Next.Commit(Count);
   }
 
  private:
   bool BigEndian;
-  std::vector<u16> Units;
 };
 
 // --- Steps ------------------------------------------------------------------
@@ -580,26 +898,34 @@ class Step : public Receiver<In> {
   Step(std::unique_ptr<Scanner<In>> Scan, std::unique_ptr<Runner<In, Out>> Run,
        std::unique_ptr<Receiver<Out>> Next)
       : Scan(std::move(Scan)), Run(std::move(Run)), Next(std::move(Next)) {
-    Buffer.resize(Head + 1);
+    Buffer.Reserve(Head + 1, 0);
   }
 
-  bool MakeSource() override { return Source = true; }
+  bool MakeSource(bool Substituting, std::size_t Start) override {
+    Source = true;
+    Substitute = Substituting;
+    Offset = Start;
+    Scan->Check();
+    return true;
+  }
 
-  void Put(const In* Data, std::size_t Count) override {
+  In* Space(std::size_t Count) override {
+    Buffer.Reserve(Head + Length + Count + 1, Head + Length);
+    return Text() + Length;
+  }
+
+  void Commit(std::size_t Count) override {
     if (Dropping && !Source) return;
-    if (Buffer.size() < Head + Length + Count + 1)
-      Buffer.resize(std::max(Head + Length + Count + 1, Buffer.size() * 2));
-    std::copy(Data, Data + Count, Buffer.begin() + Head + Length);
     Length += Count;
     Process(false);
   }
 
-  void End(bool Nul) override {
+  void End(Mark M) override {
     Process(true);
     Dropping = false;
     Clear();
     Scan->Reset();
-    Next->End(Nul);
+    Next->End(M);
   }
 
  private:
@@ -611,33 +937,31 @@ class Step : public Receiver<In> {
   void Process(bool Eof) {
     for (;;) {
       if (Dropping) {
-        // The library's text ended early; the rest, up to the next NUL of
-        // the input, is dropped.
-        std::size_t Zero = 0;
-        while (Zero < Length && Text()[Zero] != 0) ++Zero;
-        if (!Source || Zero == Length) return Discard(Length);
-        Discard(Zero + 1);
-        Dropping = false;
-        Scan->Reset();
-        Next->End(true);
-        continue;
+        // Inside the chain the library's text ended early at a 0 unit; the
+        // rest of this text is dropped, as the library drops it.
+        return Discard(Length);
       }
       ScanResult R;
       Scan->Run(Text(), Scanned, Length, Eof, R);
       Scanned = R.Next;
       if (R.Cut != None) Cut = R.Cut;
       if (R.Kind == Stop::Error) {
-        throw InputError(R.Error + " at byte " +
-                         std::to_string(Offset + R.At));
-      }
-      if (R.Kind != Stop::None) {
+        if (!Substitute) Refused(R);
+        // The text before the character and the text after it go in as two
+        // texts, the decoder's state carried over as at a cut.
         Convert(R.At);
-        if (Source && R.Kind == Stop::Nul) {
+        Scan->TakeCut();
+        Discard(R.At + R.BadLength);
+        Next->End(Mark::Replace);
+        continue;
+      }
+      if (R.Kind == Stop::Nul) {
+        Convert(R.At);
+        if (Source) {
           Discard(R.At + R.NulLength);
           Scan->Reset();
-          Next->End(true);
+          Next->End(Mark::Nul);
         } else {
-          // Inside the chain a 0 unit ends the text for the library too.
           Discard(R.At);
           Dropping = true;
         }
@@ -653,11 +977,27 @@ class Step : public Receiver<In> {
         Scan->TakeCut();
       } else if (Length > MaxPiece) {
         throw InputError("no place to cut the text within " +
-                         std::to_string(MaxPiece) + " units after byte " +
-                         std::to_string(Offset));
+                             std::to_string(MaxPiece) + " units after byte " +
+                             std::to_string(Offset),
+                         Offset);
       }
       return;
     }
+  }
+
+  // The error for an ill-formed character, iconv's words with the bytes.
+  [[noreturn]] void Refused(const ScanResult& R) {
+    std::string Bytes;
+    for (std::size_t K = 0; K < R.BadLength && K < 6; ++K) {
+      char Hex[8];
+      std::snprintf(Hex, sizeof Hex, "%s%02X", K == 0 ? "" : " ",
+                    static_cast<unsigned>(Text()[R.At + K]) & 0xFF);
+      Bytes += Hex;
+    }
+    throw InputError("illegal input sequence at position " +
+                         std::to_string(Offset + R.At) + " (" + Bytes + ": " +
+                         R.Error + ")",
+                     Offset + R.At);
   }
 
   // Converts Text()[0, Count) with the prefix of its starting state.
@@ -673,7 +1013,7 @@ class Step : public Receiver<In> {
   }
 
   void Discard(std::size_t Count) {
-    std::copy(Text() + Count, Text() + Length, Text());
+    if (Count < Length) std::copy(Text() + Count, Text() + Length, Text());
     Length -= Count;
     Offset += Count;
     Scanned = Scanned > Count ? Scanned - Count : 0;
@@ -685,48 +1025,66 @@ class Step : public Receiver<In> {
   std::unique_ptr<Scanner<In>> Scan;
   std::unique_ptr<Runner<In, Out>> Run;
   std::unique_ptr<Receiver<Out>> Next;
-  std::vector<In> Buffer;      // Head units of room, the text, a 0 unit
+  Units<In> Buffer;            // Head units of room, the text, a 0 unit
   std::size_t Length = 0;      // of the text
   std::size_t Scanned = 0;     // of the text
   std::size_t Cut = None;      // the last place to cut found
   std::size_t Offset = 0;      // of the text's first unit in the input
   bool Source = false;
+  bool Substitute = false;
   bool Dropping = false;
 };
 
-// The end of the chain: bytes, or UCS-2 written little-endian.
+// The end of the chain: bytes, or UCS-2 written little-endian. Replacement:
+// what stands for an ill-formed character of the input.
 class ByteSink : public Receiver<char> {
  public:
-  explicit ByteSink(Output& Out) : Out(Out) {}
-  void Put(const char* Data, std::size_t Count) override {
-    if (Count != 0) Out.Write(Data, Count);
+  ByteSink(Output& Out, std::string Replacement)
+      : Out(Out), Replacement(std::move(Replacement)) {}
+  char* Space(std::size_t Count) override {
+    Bytes.Reserve(Count, 0);
+    return Bytes.data();
   }
-  void End(bool Nul) override {
-    if (Nul) Out.Write("", 1);
+  void Commit(std::size_t Count) override {
+    if (Count != 0) Out.Write(Bytes.data(), Count);
+  }
+  void End(Mark M) override {
+    if (M == Mark::Nul) Out.Write("", 1);
+    if (M == Mark::Replace) Out.Write(Replacement.data(), Replacement.size());
   }
 
  private:
   Output& Out;
+  std::string Replacement;
+  Units<char> Bytes;
 };
 
 class UnitSink : public Receiver<u16> {
  public:
   explicit UnitSink(Output& Out) : Out(Out) {}
-  void Put(const u16* Data, std::size_t Count) override {
-    Bytes.resize(2 * Count);
-    for (std::size_t I = 0; I < Count; ++I) {
-      Bytes[2 * I] = static_cast<char>(Data[I] & 0xFF);
-      Bytes[2 * I + 1] = static_cast<char>(Data[I] >> 8);
-    }
-    if (Count != 0) Out.Write(Bytes.data(), Bytes.size());
+  u16* Space(std::size_t Count) override {
+    UnitsIn.Reserve(Count, 0);
+    return UnitsIn.data();
   }
-  void End(bool Nul) override {
-    if (Nul) Out.Write("\0", 2);
+  void Commit(std::size_t Count) override {
+    Bytes.Reserve(2 * Count, 0);
+    const u16* Data = UnitsIn.data();
+    char* B = Bytes.data();
+    for (std::size_t I = 0; I < Count; ++I) {
+      B[2 * I] = static_cast<char>(Data[I] & 0xFF);
+      B[2 * I + 1] = static_cast<char>(Data[I] >> 8);
+    }
+    if (Count != 0) Out.Write(B, 2 * Count);
+  }
+  void End(Mark M) override {
+    if (M == Mark::Nul) Out.Write("\0", 2);
+    if (M == Mark::Replace) Out.Write("\xFD\xFF", 2);
   }
 
  private:
   Output& Out;
-  std::vector<char> Bytes;
+  Units<u16> UnitsIn;
+  Units<char> Bytes;
 };
 
 // --- Building the chain -----------------------------------------------------
@@ -741,8 +1099,8 @@ std::unique_ptr<Receiver<In>> MakeStep(Scanner<In>* Scan, Runner<In, Out>* Run,
 
 template <typename In, typename Out>
 LibraryRunner<In, Out>* Library(LibraryFunction<Out, In> Function,
-                                std::size_t Growth) {
-  return new LibraryRunner<In, Out>(Function, Growth);
+                                std::size_t Growth, bool NoZeros = false) {
+  return new LibraryRunner<In, Out>(Function, Growth, NoZeros);
 }
 
 // Steps reading Shift_JIS.
@@ -758,17 +1116,50 @@ bool IsUnicode(Target To) {
          To == Target::Ucs2;
 }
 
+template <typename In>
+std::string Encoded(LibraryFunction<char, In> Function, const In* Text) {
+  char Bytes[32];
+  const int Count = Function(Bytes, Text, sizeof Bytes);
+  return std::string(Bytes, Count > 0 ? static_cast<std::size_t>(Count) : 0);
+}
+
+// What the output gets for an ill-formed character of the input: U+FFFD,
+// or the geta mark U+3013 in the encodings that have no U+FFFD.
+std::string Replacement(Target To) {
+  static const u16 Unit[] = {0xFFFD, 0};
+  const char* const Geta = "\x81\xAC";
+  switch (To) {
+    case Target::Sjis: return Geta;
+    case Target::Euc: return Encoded<char>(SjisToEuc, Geta);
+    case Target::Jis: return Encoded<char>(SjisToIso2022jp3, Geta);
+    case Target::JisStrict: return Encoded<char>(SjisToIso2022jp3Strict, Geta);
+    case Target::JisCompatible:
+      return Encoded<char>(SjisToIso2022jp3Compatible, Geta);
+    case Target::Utf8: return Encoded<u16>(UnicodeToUTF8, Unit);
+    case Target::Utf7: return Encoded<u16>(UnicodeToUTF7, Unit);
+    case Target::Utf7Strict: return Encoded<u16>(UnicodeToUTF7Strict, Unit);
+    case Target::Ucs2: break;
+  }
+  return "\xFD\xFF";
+}
+
+std::unique_ptr<ByteSink> Sink(Target To, Output& Out) {
+  return std::make_unique<ByteSink>(Out, Replacement(To));
+}
+
 std::unique_ptr<Receiver<u16>> FromUnits(Target To, bool Widen, Output& Out);
 
-// The chain from Shift_JIS text to the target.
-std::unique_ptr<Receiver<char>> FromSjis(Target To, bool Widen, Output& Out) {
+// The chain from Shift_JIS text to the target. FromUnicode: the Shift_JIS
+// was made from UCS-2 (see LibraryRunner's NoZeros).
+std::unique_ptr<Receiver<char>> FromSjis(Target To, bool Widen, Output& Out,
+                                         bool FromUnicode = false) {
   std::unique_ptr<Receiver<char>> Chain;
   switch (To) {
     case Target::Sjis:
-      Chain = std::make_unique<ByteSink>(Out);
+      Chain = Sink(To, Out);
       break;
     case Target::Euc:
-      Chain = ReadSjis(SjisToEuc, 2, std::make_unique<ByteSink>(Out));
+      Chain = ReadSjis(SjisToEuc, 2, Sink(To, Out));
       break;
     case Target::Jis:
     case Target::JisStrict:
@@ -779,11 +1170,11 @@ std::unique_ptr<Receiver<char>> FromSjis(Target To, bool Widen, Output& Out) {
                               : To == Target::JisStrict ? SjisToIso2022jp3Strict
                                                         : SjisToIso2022jp3Compatible,
                               5),
-          std::make_unique<ByteSink>(Out));
+          Sink(To, Out));
       break;
     default:
       Chain = MakeStep<char, u16>(new SjisScanner(false),
-                                  Library<char, u16>(SjisToUnicode, 1),
+                                  Library<char, u16>(SjisToUnicode, 1, FromUnicode),
                                   FromUnits(To, false, Out));
       break;
   }
@@ -797,20 +1188,20 @@ std::unique_ptr<Receiver<u16>> FromUnits(Target To, bool Widen, Output& Out) {
     // Widening works on Shift_JIS: the text goes through it.
     return MakeStep<u16, char>(new UnitScanner(0),
                                Library<u16, char>(UnicodeToSjis, 2),
-                               FromSjis(To, Widen, Out));
+                               FromSjis(To, Widen, Out, true));
   }
   switch (To) {
     case Target::Utf8:
       return MakeStep<u16, char>(new UnitScanner(0),
                                  Library<u16, char>(UnicodeToUTF8, 3),
-                                 std::make_unique<ByteSink>(Out));
+                                 Sink(To, Out));
     case Target::Utf7:
     case Target::Utf7Strict:
       return MakeStep<u16, char>(
           new UnitScanner(To == Target::Utf7 ? 1 : 2),
           Library<u16, char>(
               To == Target::Utf7 ? UnicodeToUTF7 : UnicodeToUTF7Strict, 5),
-          std::make_unique<ByteSink>(Out));
+          Sink(To, Out));
     default:
       return std::make_unique<UnitSink>(Out);
   }
@@ -826,8 +1217,9 @@ Converter::Converter(const Settings& Chosen, Output& Out) {
       Chain = FromSjis(To, Widen, Out);
       if (Chosen.FromCp932)
         Chain = ReadSjis(WinsjisToSzenkode, 2, std::move(Chain));
-      if (!Chain->MakeSource())
-        Chain = MakeStep<char, char>(new ByteScanner, new CopyRunner,
+      // Shift_JIS to Shift_JIS: a step of its own checks the input.
+      if (!Chain->MakeSource(Chosen.Substitute, Chosen.Offset))
+        Chain = MakeStep<char, char>(new SjisScanner(false), new CopyRunner,
                                      std::move(Chain));
       break;
     case Source::Euc:
@@ -847,7 +1239,7 @@ Converter::Converter(const Settings& Chosen, Output& Out) {
       break;
     case Source::Utf7:
       Chain = MakeStep<char, u16>(new Utf7Scanner,
-                                  Library<char, u16>(UTF7ToUnicode, 1),
+                                  Library<char, u16>(UTF7ToUnicode, 1, true),
                                   FromUnits(To, Widen, Out));
       break;
     case Source::Ucs2Le:
@@ -857,7 +1249,7 @@ Converter::Converter(const Settings& Chosen, Output& Out) {
                                   FromUnits(To, Widen, Out));
       break;
   }
-  Chain->MakeSource();
+  Chain->MakeSource(Chosen.Substitute, Chosen.Offset);
 }
 
 Converter::~Converter() = default;
@@ -866,6 +1258,127 @@ void Converter::Feed(const char* Data, std::size_t Count) {
   Chain->Put(Data, Count);
 }
 
-void Converter::Finish() { Chain->End(false); }
+char* Converter::Space(std::size_t Count) { return Chain->Space(Count); }
+
+void Converter::Commit(std::size_t Count) { Chain->Commit(Count); }
+
+void Converter::Finish() { Chain->End(Mark::None); }
+
+bool LooksLikeUtf8(const char* Text, std::size_t Size) {
+  const u8* T = reinterpret_cast<const u8*>(Text);
+  bool Multi = false;
+  std::size_t I = 0;
+  while (I < Size) {
+    if (I + 8 <= Size) {
+      // NULs are as good as any ASCII here.
+      std::uint64_t W;
+      std::memcpy(&W, T + I, 8);
+      if ((W & 0x8080808080808080ull) == 0) {
+        I += 8;
+        continue;
+      }
+    }
+    const u8 B = T[I];
+    if (B < 0x80) {
+      ++I;
+      continue;
+    }
+    const std::size_t Length = Utf8Length(B);
+    if (Length == 0) return false;
+    std::size_t K = 1;
+    while (K < Length && I + K < Size && FitsAt(B, K, T[I + K])) ++K;
+    if (K < Length && I + K < Size) return false;
+    Multi = true;
+    I += Length;  // past Size for a sequence the end cuts off
+  }
+  return Multi;
+}
+
+namespace {
+
+// Whether the scanner finds no ill-formed character in Text (the last
+// character may be cut off).
+bool WellFormed(Scanner<char>&& Scan, const char* Text, std::size_t Size) {
+  Scan.Check();
+  ScanResult R;
+  Scan.Run(Text, 0, Size, false, R);
+  return R.Kind != Stop::Error;
+}
+
+}  // namespace
+
+Detected Detect(const char* Sample, std::size_t Size, int Chosen) {
+  const auto Starts = [&](const char* Mark, std::size_t Length) {
+    return Size >= Length && std::memcmp(Sample, Mark, Length) == 0;
+  };
+  const bool Utf8Mark = Starts("\xEF\xBB\xBF", 3);
+  const bool LeMark = Starts("\xFF\xFE", 2), BeMark = Starts("\xFE\xFF", 2);
+  const auto Found = [](Source From, std::size_t Mark, const char* Name) {
+    Detected D;
+    D.From = From;
+    D.MarkLength = Mark;
+    D.Name = Name;
+    return D;
+  };
+  if (Chosen == static_cast<int>(Source::Utf8))
+    return Found(Source::Utf8, Utf8Mark ? 3 : 0, "UTF-8");
+  if (Chosen == static_cast<int>(Source::Ucs2Le))
+    return Found(BeMark ? Source::Ucs2Be : Source::Ucs2Le,
+                 LeMark || BeMark ? 2 : 0, "UCS-2");
+  if (Chosen >= 0) return Found(static_cast<Source>(Chosen), 0, "");
+  if (Utf8Mark) return Found(Source::Utf8, 3, "UTF-8 (BOM)");
+  if (LeMark) return Found(Source::Ucs2Le, 2, "UCS-2LE (BOM)");
+  if (BeMark) return Found(Source::Ucs2Be, 2, "UCS-2BE (BOM)");
+
+  // The library counts no two-byte UTF-8 sequence, so it takes Latin,
+  // Greek, Cyrillic or Hebrew UTF-8 for EUC-JP or Shift_JIS: well-formed
+  // UTF-8 is settled first. Text in the other encodings is hardly ever
+  // well-formed UTF-8 as well.
+  if (LooksLikeUtf8(Sample, Size)) return Found(Source::Utf8, 0, "UTF-8");
+
+  Detected Undecided = Found(Source::Sjis, 0, "unknown");
+  Undecided.Result = Detected::Undecided;
+  if (Size < 2) {
+    // Too short for the library: a single ASCII byte, or nothing, is ASCII.
+    if (Size == 0 || static_cast<u8>(Sample[0]) < 0x80)
+      return Found(Source::Sjis, 0, "ASCII");
+    return Undecided;
+  }
+  // The detection may look two bytes past the length: give it two NULs.
+  std::vector<char> Text(Sample, Sample + Size);
+  Text.resize(Size + 2, 0);
+  const int Length = static_cast<int>(std::min<std::size_t>(Size, 0x7FFFFFFF));
+  switch (GetKanjiCodeType(Text.data(), Length)) {
+    case KC_ASCII: break;
+    case KC_JIS: return Found(Source::Jis, 0, "ISO-2022-JP");
+    case KC_SJIS: return Found(Source::Sjis, 0, "Shift_JIS");
+    case KC_EUC: return Found(Source::Euc, 0, "EUC-JP");
+    case KC_UNICODE: return Found(Source::Ucs2Le, 0, "UCS-2LE");
+    case KC_UTF8: return Found(Source::Utf8, 0, "UTF-8");
+    case KC_UTF7:
+      // Plain ASCII may be taken for UTF-7; what the UTF-7 decoder
+      // refuses is read as it is.
+      if (UTF7ToUnicode(nullptr, Text.data(), 0) >= 0)
+        return Found(Source::Utf7, 0,
+                     std::memchr(Sample, '+', Size) ? "UTF-7" : "ASCII");
+      break;
+    case KC_BINARY:
+      Undecided.Name = "binary";
+      return Undecided;
+    default: return Undecided;
+  }
+  // ASCII, or too few 8-bit bytes for the library's pair counts (it passes
+  // over the first one): a text that is well-formed Shift_JIS but not
+  // EUC-JP, or the other way round, is taken for that; one that is both,
+  // such as a few kana, stays undecided.
+  const bool High = std::any_of(Sample, Sample + Size,
+                                [](char C) { return static_cast<u8>(C) >= 0x80; });
+  if (!High) return Found(Source::Sjis, 0, "ASCII");
+  const bool Sjis = WellFormed(SjisScanner(false), Sample, Size);
+  const bool Euc = WellFormed(EucScanner(), Sample, Size);
+  if (Sjis && !Euc) return Found(Source::Sjis, 0, "Shift_JIS");
+  if (Euc && !Sjis) return Found(Source::Euc, 0, "EUC-JP");
+  return Undecided;
+}
 
 }  // namespace zenkode_tool

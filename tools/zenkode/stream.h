@@ -23,9 +23,18 @@
 //
 // A NUL in the input ends the library's text: the pieces between NULs are
 // converted as separate texts and each NUL is written to the output as a
-// NUL of the output encoding. Where a library routine stops before the NUL
-// (UTF-8 that decodes to U+0000, a NUL byte that one step writes into its
-// output), the rest of that text is dropped, as the library drops it.
+// NUL of the output encoding.
+//
+// The first step checks its input as it scans it. An ill-formed character
+// (see Scanner::Run in stream.cpp and the man page for what that is in
+// each encoding) is never handed to the library, which would carry it
+// through as garbage or end the text at it: the conversion stops there
+// with an InputError naming its byte offset, or, with Substitute, the
+// character is dropped, the text before it and the text after it are
+// converted as two texts (like the two sides of a NUL, but with the
+// decoder's state carried over), and the output gets a replacement
+// character between them: U+FFFD in Unicode output, the geta mark U+3013
+// in Shift_JIS, EUC-JP and ISO-2022-JP output.
 #ifndef ZENKODE_TOOL_STREAM_H
 #define ZENKODE_TOOL_STREAM_H
 
@@ -55,7 +64,29 @@ struct Settings {
   Target To = Target::Sjis;
   bool WidenKana = false;  // half-width katakana to full width
   bool FromCp932 = false;  // code page 932 remapping of Shift_JIS input
+  bool Substitute = false;  // replace ill-formed input instead of failing
+  std::size_t Offset = 0;   // of the first byte fed, in the file (for errors)
 };
+
+// The encoding of a text as the command detects it.
+struct Detected {
+  enum Kind { Found, Undecided };
+  Kind Result = Found;
+  Source From = Source::Sjis;
+  std::size_t MarkLength = 0;  // of a byte-order mark to skip
+  const char* Name = "";       // for --guess and messages
+};
+
+// Detects the encoding of Sample, the first bytes of a text: a byte-order
+// mark; then well-formed UTF-8 holding a multi-byte sequence (Sample may
+// end in the middle of one); then what GetKanjiCodeType says. Undecided
+// for a text the library calls unknown or binary. Chosen: a Source, or -1
+// for detection (then only the byte-order marks of that Source count).
+Detected Detect(const char* Sample, std::size_t Size, int Chosen);
+
+// Whether Text is well-formed UTF-8 with at least one multi-byte sequence;
+// a sequence cut off by the end of Text counts as well-formed.
+bool LooksLikeUtf8(const char* Text, std::size_t Size);
 
 // Where converted bytes go. Write reports failure by throwing.
 class Output {
@@ -64,10 +95,13 @@ class Output {
   virtual void Write(const void* Data, std::size_t Count) = 0;
 };
 
-// Input that the chosen decoder refuses; the text says why and where.
+// Input that the chosen decoder refuses; the text says why and where
+// ("illegal input sequence at position N ..."), Position is N.
 class InputError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  InputError(const std::string& Text, std::size_t Position = 0)
+      : std::runtime_error(Text), Position(Position) {}
+  std::size_t Position;
 };
 
 template <typename Unit>
@@ -83,6 +117,10 @@ class Converter {
   // Converts what can be converted of the input so far; the rest waits for
   // more input. Throws InputError.
   void Feed(const char* Data, std::size_t Count);
+  // The same without a copy: room for Count bytes of input, to be read
+  // into in place, then Commit with the number of bytes put there.
+  char* Space(std::size_t Count);
+  void Commit(std::size_t Count);
   // The input has ended: converts the rest.
   void Finish();
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zenkode.h"
+#include "zenkode/engine/isa.h"
 
 namespace {
 
@@ -257,9 +258,22 @@ TEST(Command, KanaWideningAndCodePage932) {
   EXPECT_EQ(RunCommand(Arguments(C), Units).Out, "\xE3\x82\xAC");  // ガ
 }
 
+// Where the command says the first ill-formed character is; npos when it
+// converted the input.
+std::size_t ErrorPosition(const Result& R) {
+  const std::string Says = "illegal input sequence at position ";
+  const std::size_t At = R.Err.find(Says);
+  if (R.Status == 0 || At == std::string::npos) return std::string::npos;
+  return std::stoul(R.Err.substr(At + Says.size()));
+}
+
 // Bytes of every kind: broken characters, escape sequences cut short,
-// unknown escapes, stray shifts, lone lead bytes, NULs.
-TEST(Command, BrokenInputsGiveWhatTheLibraryGives) {
+// unknown escapes, stray shifts, lone lead bytes, NULs. Without -c the
+// command converts what is well-formed as the library does and stops at the
+// first ill-formed character, which it names by its offset: the text before
+// it converts. With -c it converts everything, the same in any window, and
+// what follows a bad character comes out.
+TEST(Command, BrokenInputsAreRefusedOrSubstituted) {
   std::mt19937 Random(20261214);
   // Per source, in even rounds: any byte ("") or the bytes that make
   // ISO-2022-JP and UTF-7 hard. In odd rounds: mostly the bytes of
@@ -273,29 +287,170 @@ TEST(Command, BrokenInputsGiveWhatTheLibraryGives) {
        "\xE3\x81\x82\xE6\x97\xA5\xC3\xA9\xF0\x9F\x98\x80\xFC\xBF\x80\xC1 "
        "a\n\xEF\xBD\xB6\xEF\xBE\x9E",
        "+ZeVnLIqe-+AGEAYg-ab +-\r\n", "\x42\x30\x61\x76\xFF\x9E"}};
+  int Refused = 0;
   for (int Round = 0; Round < 6; ++Round)
     for (std::size_t S = 0; S < std::size(Sources); ++S) {
       std::string Input;
       const std::string& Letters = Alphabet[Round % 2][S];
-      for (int I = 0; I < 400; ++I) {
+      // Short texts: a bad character comes early, and the text before it
+      // is what the check below converts.
+      for (int I = 0; I < 120; ++I) {
         const unsigned Byte = Random() % 256;
         Input += Letters.empty() ? static_cast<char>(Byte)
                                  : Letters[Byte % Letters.size()];
       }
       if (std::string(Sources[S]) == "utf7") Input[7] = '\0';
-      for (const char* To : Targets) {
+      for (const char* To : {"sjis", "jis", "utf8", "utf7", "ucs2"}) {
         const Case C{Sources[S], To};
-        const std::string Want = Expected(C, Input);
-        for (int Window : {1, 2, 5, 16, 1 << 20}) {
-          std::vector<std::string> Args = Arguments(C);
-          Args.push_back("--window=" + std::to_string(Window));
-          const Result R = RunCommand(Args, Input);
-          EXPECT_EQ(R.Status, 0) << R.Err;
-          EXPECT_EQ(R.Out, Want) << Sources[S] << " -> " << To << ", window "
-                                 << Window << ", round " << Round;
+        const Result Strict = RunCommand(Arguments(C), Input);
+        const std::size_t At = ErrorPosition(Strict);
+        if (Strict.Status == 0) {
+          EXPECT_EQ(Strict.Out, Expected(C, Input)) << Sources[S] << " -> " << To;
+        } else {
+          ++Refused;
+          ASSERT_NE(At, std::string::npos) << Strict.Err;
+          ASSERT_LT(At, Input.size());
+          const Result Before = RunCommand(Arguments(C), Input.substr(0, At));
+          EXPECT_EQ(Before.Status, 0) << Sources[S] << " " << At << ": " << Before.Err;
+          EXPECT_EQ(Before.Out, Expected(C, Input.substr(0, At)));
         }
+        std::vector<std::string> Args = Arguments(C);
+        Args.push_back("-c");
+        const Result Whole = RunCommand(Args, Input);
+        EXPECT_EQ(Whole.Status, 0) << Whole.Err;
+        if (Strict.Status == 0) EXPECT_EQ(Whole.Out, Strict.Out);
+        for (int Window : {1, 2, 5, 16}) {
+          std::vector<std::string> Windowed = Args;
+          Windowed.push_back("--window=" + std::to_string(Window));
+          const Result R = RunCommand(Windowed, Input);
+          EXPECT_EQ(R.Status, 0) << R.Err;
+          EXPECT_EQ(R.Out, Whole.Out) << Sources[S] << " -> " << To << ", window "
+                                      << Window << ", round " << Round;
+        }
+        // A marker after the bad bytes comes out: ASCII in the ASCII set,
+        // after a line end that no character takes as its last byte.
+        const bool Ucs2 = std::string(Sources[S]) == "ucs2";
+        const std::string Marker =
+            Ucs2 ? std::string("\n\0M\0K\0", 6)
+                 : std::string(Sources[S]) == "jis" ? "\x1B(B\nMK" : "-\nMK";
+        const Result Marked =
+            RunCommand(Args, Input.substr(0, Ucs2 ? Input.size() & ~1u : Input.size()) + Marker);
+        const std::string Tail = std::string(To) == "ucs2" ? std::string("M\0K\0", 4) : "MK";
+        EXPECT_EQ(Marked.Out.substr(Marked.Out.size() - std::min(Marked.Out.size(), Tail.size())), Tail)
+            << Sources[S] << " -> " << To << ", round " << Round;
       }
     }
+  EXPECT_GT(Refused, 20);
+}
+
+// Long texts, read in 32-byte blocks where the window holds enough, with
+// one byte spoilt at many places: the blocks find the same first
+// ill-formed character as the byte-by-byte reading of a small window, and
+// the same replacements.
+TEST(Command, BlocksAndSmallWindowsAgreeOnSpoiltTexts) {
+  std::mt19937 Random(1214);
+  const char Spoilers[] = {'\x80', '\xA0', '\xFF', '\x0A', '\x1B', '\x8E', '\xC0', '\0'};
+  for (const char* From : {"sjis", "euc", "jis", "utf8"}) {
+    std::string Text = SampleIn(From);
+    Text += Text;
+    for (int Round = 0; Round < 24; ++Round) {
+      std::string Input = Text;
+      Input[Random() % Input.size()] = Spoilers[Random() % std::size(Spoilers)];
+      const Result Whole = RunCommand({"-f", From, "-t", "utf8"}, Input);
+      const Result Small = RunCommand({"-f", From, "-t", "utf8", "--window=7"}, Input);
+      EXPECT_EQ(Whole.Status, Small.Status) << From;
+      EXPECT_EQ(ErrorPosition(Whole), ErrorPosition(Small)) << From << ": " << Whole.Err;
+      EXPECT_EQ(Whole.Out, Small.Out) << From;
+      const Result WholeC = RunCommand({"-f", From, "-t", "utf8", "-c"}, Input);
+      const Result SmallC = RunCommand({"-f", From, "-t", "utf8", "-c", "--window=7"}, Input);
+      EXPECT_EQ(WholeC.Out, SmallC.Out) << From << ", round " << Round;
+    }
+  }
+}
+
+// Ill-formed characters one by one: what is refused, where, and what -c
+// puts in their place, the decoder's state carried over.
+TEST(Command, IllFormedCharactersAndTheirReplacements) {
+  const struct {
+    const char* From;
+    const char* To;
+    std::string Input;
+    std::size_t Position;  // of the first ill-formed character
+    std::string Substituted;
+  } Cases[] = {
+      {"sjis", "utf8", "\x92;A", 0, "\xEF\xBF\xBD;A"},
+      {"sjis", "sjis", "a\x80\x82\xA0", 1, "a\x81\xAC\x82\xA0"},
+      {"sjis", "euc", "\x82", 0, "\xA2\xAE"},
+      {"sjis", "ucs2", "\xFF" "a", 0, std::string("\xFD\xFF" "a\0", 4)},
+      {"euc", "sjis", "\xA4\xA2\xA4\x22", 2, "\x82\xA0\x81\xAC\""},
+      {"euc", "utf8", "\x8E" "A", 0, "\xEF\xBF\xBD" "A"},
+      // The set in force goes on after the bad byte: 亜〓亜.
+      {"jis", "utf8", "\x1B$B0!\x80" "0!", 5,
+       "\xE4\xBA\x9C\xEF\xBF\xBD\xE4\xBA\x9C"},
+      {"jis", "sjis", "\x1B$B0\n0!\x1B(B", 3, "\x81\xAC\n\x88\x9F"},
+      {"jis", "sjis", "\x1B(I\x31\x60", 4, "\xB1\x81\xAC"},
+      {"jis", "sjis", "a\x1B$Ab", 1, "a\x81\xAC$Ab"},
+      {"utf8", "utf8", "\xC0\x80" "b", 0, "\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+      {"utf8", "sjis", "\xF0\x9F\x98\x80!", 0, "\x81\xAC!"},
+      {"utf8", "utf7", "a\xFF" "b", 1, "a+//0-b"},
+      {"utf7", "utf8", "a\\b", 1, "a\xEF\xBF\xBD" "b"},
+      {"ucs2", "utf8", std::string("a\0b", 3), 2, "a\xEF\xBF\xBD"},
+  };
+  for (const auto& C : Cases) {
+    const Result Strict = RunCommand({"-f", C.From, "-t", C.To}, C.Input);
+    EXPECT_EQ(Strict.Status, 1) << C.From << " " << C.Input;
+    EXPECT_EQ(ErrorPosition(Strict), C.Position) << Strict.Err;
+    EXPECT_NE(Strict.Err.find("zenkode: standard input: illegal input sequence"),
+              std::string::npos) << Strict.Err;
+    for (const char* Option : {"-c", "--substitute"}) {
+      const Result R = RunCommand({"-f", C.From, "-t", C.To, Option}, C.Input);
+      EXPECT_EQ(R.Status, 0) << R.Err;
+      EXPECT_EQ(R.Out, C.Substituted) << C.From << " -> " << C.To << ": " << C.Input;
+    }
+  }
+  // A UTF-7 run that decodes to U+0000 would end the library's text: it
+  // gives U+FFFD and the text goes on.
+  const Result Nul = RunCommand({"-f", "utf7", "-t", "utf8"}, "a+AAA-b");
+  EXPECT_EQ(Nul.Status, 0);
+  EXPECT_EQ(Nul.Out, "a\xEF\xBF\xBD" "b");
+  // After a byte-order mark the position still counts from the file's start.
+  EXPECT_EQ(ErrorPosition(RunCommand({"-t", "utf8"}, "\xEF\xBB\xBF" "ab\x80")), 5u);
+}
+
+// The table of texts in real scripts (fixtures/cases.tsv, made with Python's
+// codecs by fixtures/make_fixtures.py): the guess, the converted bytes and
+// the status of each.
+TEST(Command, TextsInRealScriptsAsPythonConvertsThem) {
+  const fs::path Folder = ZENKODE_FIXTURES;
+  std::ifstream Table(Folder / "cases.tsv");
+  std::string Line;
+  int Rows = 0;
+  while (std::getline(Table, Line)) {
+    std::vector<std::string> Columns;
+    std::stringstream Split(Line);
+    for (std::string Column; std::getline(Split, Column, '\t');) Columns.push_back(Column);
+    ASSERT_EQ(Columns.size(), 4u) << Line;
+    std::vector<std::string> Args;
+    std::stringstream Words(Columns[1]);
+    for (std::string Word; Words >> Word;) Args.push_back(Word);
+    Args.push_back(Columns[0]);
+    std::string Want = Columns[3];
+    if (Want == "-") {
+      Want.clear();
+    } else if (Want[0] == '=') {
+      Want = Want.substr(1, Want.size() - 3) + "\n";  // "=NAME\n"
+    } else {
+      Want = ReadFile(Folder / Want);
+    }
+    const Result R = RunCommand(Args, "", Folder);
+    EXPECT_EQ(R.Status, std::stoi(Columns[2])) << Line << ": " << R.Err;
+    EXPECT_EQ(R.Out, Want) << Line;
+    if (R.Status != 0) {
+      EXPECT_NE(R.Err.find(Columns[0] + ": "), std::string::npos) << R.Err;
+    }
+    ++Rows;
+  }
+  EXPECT_GT(Rows, 100);
 }
 
 TEST(Command, NulsPassThroughAsNulsOfTheOutput) {
@@ -361,6 +516,14 @@ TEST(Command, GuessNamesTheEncodings) {
   EXPECT_EQ(RunCommand({"--guess"}, "plain\n").Out, "ASCII\n");
   EXPECT_EQ(RunCommand({"--guess"}, "a\\b~c\n").Out, "ASCII\n");
   EXPECT_EQ(RunCommand({"--guess"}, "\xEF\xBB\xBFx").Out, "UTF-8 (BOM)\n");
+  // The 64 KiB the detection reads end inside a sequence: still UTF-8.
+  std::string Cut = "a";
+  for (int I = 0; I < 32768; ++I) Cut += "\xC3\xA9";  // é
+  EXPECT_EQ(RunCommand({"--guess"}, Cut).Out, "UTF-8\n");
+  EXPECT_EQ(RunCommand({"-t", "utf8"}, Cut).Out, Cut);
+  // Undecided texts: guessed as unknown, refused by auto.
+  EXPECT_EQ(RunCommand({"--guess"}, "\xA5\xC6\xA5\xB9\xA5\xC8").Out, "unknown\n");
+  EXPECT_EQ(RunCommand({"--guess"}, std::string("ab\0\x01\x02\x80", 6)).Out, "binary\n");
 }
 
 TEST(Command, FilesAndStandardInputInTurn) {
@@ -395,6 +558,15 @@ TEST(Command, OutputFileIsReplacedOnlyAfterASuccess) {
   std::sort(Left.begin(), Left.end());
   EXPECT_EQ(Left, (std::vector<std::string>{"in", "out"}));
 
+  // Ill-formed input: the same.
+  WriteFile(Temp.Path / "bad", "ok\x80");
+  R = RunCommand({"-f", "sjis", "-o", "out", "in", "bad"}, "", Temp.Path);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find("bad: illegal input sequence at position 2"), std::string::npos)
+      << R.Err;
+  EXPECT_EQ(ReadFile(Temp.Path / "out"), "\x82\xA0\n");
+  fs::remove(Temp.Path / "bad");
+
   R = RunCommand({"-o", "no-such-folder/out", "in"}, "", Temp.Path);
   EXPECT_EQ(R.Status, 1);
   EXPECT_NE(R.Err.find("no-such-folder/out"), std::string::npos) << R.Err;
@@ -403,6 +575,7 @@ TEST(Command, OutputFileIsReplacedOnlyAfterASuccess) {
 TEST(Command, ErrorsNameTheFileAndFail) {
   TempFolder Temp;
   WriteFile(Temp.Path / "bad.txt", "ok then a\\b");
+  WriteFile(Temp.Path / "bad.euc", "\xA5\xC6\xA5\xB9\xA5\xC8");  // テスト
   const struct {
     std::vector<std::string> Args;
     int Status;
@@ -411,7 +584,11 @@ TEST(Command, ErrorsNameTheFileAndFail) {
       {{"missing.txt"}, 1, "zenkode: missing.txt: No such file or directory"},
       {{"."}, 1, "zenkode: .: Is a directory"},
       {{"-f", "utf7", "bad.txt"}, 1,
-       "zenkode: bad.txt: not UTF-7: byte 0x5C outside a base64 run at byte 9"},
+       "zenkode: bad.txt: illegal input sequence at position 9 (5C: not UTF-7 "
+       "outside a base64 run)"},
+      {{"bad.euc"}, 1,
+       "zenkode: bad.euc: cannot tell the encoding (the detection says "
+       "unknown); name it with -f"},
       {{"-f", "latin1"}, 2, "unknown input encoding \"latin1\""},
       {{"-t", "utf16"}, 2, "unknown output encoding \"utf16\""},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
@@ -429,7 +606,8 @@ TEST(Command, ErrorsNameTheFileAndFail) {
   // UCS-2 with an odd byte at the end.
   const Result R = RunCommand({"-f", "ucs2"}, std::string("a\0b", 3));
   EXPECT_EQ(R.Status, 1);
-  EXPECT_NE(R.Err.find("standard input: UCS-2 input ends in the middle"),
+  EXPECT_NE(R.Err.find("standard input: illegal input sequence at position 2 "
+                       "(62: UCS-2 input ends in the middle"),
             std::string::npos)
       << R.Err;
 }
@@ -443,12 +621,23 @@ TEST(Command, HelpAndVersion) {
   char Version[32];
   std::snprintf(Version, sizeof Version, "zenkode %d.%02d\n",
                 GetZenkodeVersion() / 100, GetZenkodeVersion() % 100);
+  EXPECT_EQ(std::string(Version), "zenkode 1.22\n");
+  // The second line names the instruction-set tier the library runs on,
+  // which ZENKODE_ISA lowers.
+  const std::string Tier = zenkode::isa::name(zenkode::isa::chosen());
   for (const char* Option : {"--version", "-V"}) {
     const Result R = RunCommand({Option});
     EXPECT_EQ(R.Status, 0);
-    EXPECT_EQ(R.Out, Version);
+    EXPECT_EQ(R.Out, Version + ("instruction set: " + Tier + "\n"));
   }
-  EXPECT_EQ(std::string(Version), "zenkode 1.22\n");
+  for (zenkode::Isa Isa : zenkode::kAllIsas) {
+    if (!zenkode::isa::runs(Isa)) continue;
+    ::setenv("ZENKODE_ISA", zenkode::isa::name(Isa), 1);
+    const Result R = RunCommand({"--version"});
+    ::unsetenv("ZENKODE_ISA");
+    EXPECT_EQ(R.Out, Version + std::string("instruction set: ") +
+                         zenkode::isa::name(Isa) + "\n");
+  }
 }
 
 }  // namespace
