@@ -44,7 +44,7 @@ unset LD_LIBRARY_PATH
 export PATH=/usr/bin:/bin
 
 # The installed command finds the installed library by itself.
-[ "$("$prefix/bin/zenkode" --version)" = "zenkode 1.22" ] ||
+[ "$("$prefix/bin/zenkode" --version | head -n 1)" = "zenkode 1.22" ] ||
   fail "the installed command does not run"
 loads_installed "$prefix/bin/zenkode" ||
   fail "the installed command does not load the installed library"
