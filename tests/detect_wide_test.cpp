@@ -1,9 +1,10 @@
 // The wide stretches of GetKanjiCodeType (zenkode/x86/detect.h): each
 // kernel against the plain steps it stands for, state and counts included
 // (a wrong count seldom changes the decision), and the whole routine on
-// every instruction set against the frozen reference on long random texts.
+// every tier against the frozen reference on long random texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,7 +40,27 @@ const std::vector<Alphabet> kAlphabets = {
                           "\xA4\xE3")},
     // 7-bit text with escape sequences and UTF-7 runs.
     {"7-bit", std::string("\x1B$B@(OPQ+-/aZ! \r\n")},
+    // UCS-2 LE kana, kanji, CR LF and U+3000 by whole units (see
+    // random_text), now and then one that makes the text binary.
+    {"UCS-2", std::string("B0\x9CN\r\0\n\0\0""0A\0\0\0\0\xAC", 16)},
 };
+
+// Random UCS-2 units: pairs of the alphabet's bytes, the last two of them
+// (U+0000 and U+AC00, which make the text binary) only one in bad_one_in.
+std::string random_units(std::mt19937& rng, const std::string& alphabet,
+                         std::size_t length, int bad_one_in) {
+  const std::size_t units = alphabet.size() / 2;
+  std::string text;
+  std::uniform_int_distribution<std::size_t> good(0, units - 3);
+  std::uniform_int_distribution<int> bad(0, bad_one_in);
+  while (text.size() < length) {
+    const std::size_t k =
+        bad(rng) == 0 ? units - 2 + text.size() / 2 % 2 : good(rng);
+    text += alphabet.substr(2 * k, 2);
+  }
+  text.resize(length);
+  return text;
+}
 
 std::string random_text(std::mt19937& rng, const std::string& alphabet,
                         std::size_t length, int nul_one_in) {
@@ -110,20 +131,22 @@ i32 settled_end(const std::string& text, i32 from) {
 #if defined(ZENKODE_DETECT_WIDE)
 using Settled = i32 (*)(const u8*, i32, i32, zenkode::detect_wide::Pairs&);
 using SevenBit = i32 (*)(const u8*, i32, i32, bool, i32&);
+using Ucs2 = i32 (*)(const u8*, i32, i32, i32&);
 
 struct Kernels {
   const char* name;
   bool available;
   Settled settled;
   SevenBit seven_bit;
+  Ucs2 ucs2;
 };
 
 std::vector<Kernels> kernels() {
-  return {{"AVX2", zenkode::isa::runs(zenkode::Isa::avx2), zenkode::detect_wide::settled_avx2,
-           zenkode::detect_wide::seven_bit_avx2},
-          {"AVX-512", zenkode::isa::runs(zenkode::Isa::avx512),
-           zenkode::detect_wide::settled_avx512,
-           zenkode::detect_wide::seven_bit_avx512}};
+  namespace wide = zenkode::detect_wide;
+  return {{"avx2", zenkode::isa::runs(zenkode::Isa::avx2), wide::settled_avx2,
+           wide::seven_bit_avx2, wide::ucs2_avx2},
+          {"avx512", zenkode::isa::runs(zenkode::Isa::avx512),
+           wide::settled_avx512, wide::seven_bit_avx512, wide::ucs2_avx512}};
 }
 
 bool operator==(const zenkode::detect_wide::Pairs& a,
@@ -221,6 +244,45 @@ TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
     }
   }
 }
+
+// The UCS-2 kernels count the line breaks of whole blocks and stop at the
+// first block with a U+0000 unit or an odd-high byte, from either parity.
+TEST(DetectWide, Ucs2KernelsStopAndCountAsThePlainSteps) {
+  std::mt19937 rng(17);
+  for (const auto& k : kernels()) {
+    if (!k.available) continue;
+    for (int round = 0; round < 400; ++round) {
+      const std::string text =
+          random_units(rng, kAlphabets.back().bytes, 65 + round * 11 % 900,
+                       round % 2 == 0 ? 200 : 5000);
+      const auto guarded = zktest::GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+      const i32 length = static_cast<i32>(text.size());
+      const i32 from = round % 3;
+      // The plain steps past a NUL, block by block.
+      i32 expected = from;
+      i32 expected_breaks = 7;
+      for (; expected + 65 <= length; expected += 64) {
+        i32 breaks = 0;
+        bool binary = false;
+        for (i32 i = expected; i < expected + 64; ++i) {
+          if (i % 2 == 0) {
+            binary = binary || (p[i] == 0 && p[i + 1] == 0);
+            if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == 0) ++breaks;
+          } else {
+            binary = binary || (p[i] >= 0xA0 && p[i] <= 0xF7);
+          }
+        }
+        if (binary) break;
+        expected_breaks += breaks;
+      }
+      i32 breaks = 7;
+      ASSERT_EQ(k.ucs2(p, from, length, breaks), expected)
+          << k.name << ", round " << round;
+      ASSERT_EQ(breaks, expected_breaks) << k.name << ", round " << round;
+    }
+  }
+}
 #endif
 
 // The whole routine, on whatever this machine offers, against the
@@ -232,17 +294,28 @@ TEST(DetectWide, LongTextsDetectAsTheReference) {
     std::string text;
     std::uniform_int_distribution<std::size_t> which(0, kAlphabets.size() - 1);
     std::uniform_int_distribution<std::size_t> stretch(1, 300);
+    // Every fourth text is mostly UCS-2, which needs a NUL early on.
+    const bool ucs2 = round % 4 == 1;
     while (text.size() < 1500) {
-      text += random_text(rng, kAlphabets[which(rng)].bytes, stretch(rng),
-                          round % 8 == 0 ? 2000 : 0);
+      const Alphabet& a = ucs2 && rng() % 4 != 0 ? kAlphabets.back()
+                                                : kAlphabets[which(rng)];
+      text += a.name == kAlphabets.back().name
+                  ? random_units(rng, a.bytes,
+                                 ucs2 ? stretch(rng) * 4 : stretch(rng), 3000)
+                  : random_text(rng, a.bytes, stretch(rng),
+                                round % 8 == 0 ? 2000 : 0);
     }
     const auto guarded = zktest::GuardedText::bytes(text);
     const auto* p = reinterpret_cast<const u8*>(guarded.chars());
-    for (i32 length = 60; length <= static_cast<i32>(text.size()) + 1;
-         length += length < 200 ? 1 : 61) {
-      ASSERT_EQ(zenkode::kanji_code_type(p, length),
-                zenkode::reference::kanji_code_type(p, length))
-          << "round " << round << ", length " << length;
+    for (const zenkode::Isa isa : zenkode::kAllIsas) {
+      if (!zenkode::isa::runs(isa)) continue;
+      for (i32 length = 60; length <= static_cast<i32>(text.size()) + 1;
+           length += length < 200 ? 1 : 61) {
+        ASSERT_EQ(zenkode::kanji_code_type(p, length, isa),
+                  zenkode::reference::kanji_code_type(p, length))
+            << zenkode::isa::name(isa) << ", round " << round << ", length "
+            << length;
+      }
     }
   }
 }

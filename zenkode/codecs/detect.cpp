@@ -12,19 +12,25 @@
 // terminated at position length - 1 or later is never read past its
 // terminator.
 //
-// The scan spends nearly all its time in one situation: past the first
-// byte above 0x80 (so the UTF-7 test and the escape count have stopped)
-// and before any NUL. There only the pair tests and the odd-high flag are
-// left, and they run 16 positions at a time: SSE2 classifies every
-// position (UTF-8 triple, Shift_JIS pair, EUC pair) and a table, built at
-// compile time from the same steps, moves the skip counters and the three
-// counts on two positions per read. Everything else, and the last few
-// positions, runs through the plain steps.
+// The scan spends nearly all its time in one of three situations. Before
+// the first byte above 0x7F (the 7-bit stretch) a position only counts a
+// JIS designation, unless it is NUL, 8-bit or '+'. Past the first byte
+// above 0x80 (so the UTF-7 test and the escape count have stopped) and
+// before any NUL (the settled stretch) only the pair tests and the odd-high
+// flag are left. Past the first NUL (the UCS-2 stretch) only the UCS-2 line
+// breaks count, and a U+0000 unit or an odd-high byte ends the scan.
 //
-// Where the processor has AVX2 or AVX-512, that stretch and the 7-bit one
-// before the first byte above 0x7F go 64 positions at a time first, with
-// the skips worked out on bit masks (detect_wide.cpp); the SSE2 blocks
-// and the plain steps then take the rest.
+// On the sse tier these go 16 positions at a time. In the settled stretch
+// SSE2 classifies every position (UTF-8 triple, Shift_JIS pair, EUC pair)
+// and a table, built at compile time from the same steps, moves the skip
+// counters and the three counts on two positions per read; long stretches
+// without a NUL are cut where the skip state is known and walked as four
+// chains side by side. Everything else, and the last few positions, runs
+// through the plain steps, which are all the portable tier has.
+//
+// On the avx2 and avx512 tiers the three stretches go 64 positions at a
+// time first, with the skips worked out on bit masks (zenkode/x86/detect.h);
+// the SSE2 blocks and the plain steps then take the rest.
 #include <cstddef>
 #include <cstring>
 
@@ -318,16 +324,6 @@ inline bool settled_block(Evidence& ev, const u8* text, i32 i) noexcept {
   return true;
 }
 
-inline int ones(unsigned mask) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-  return __builtin_popcount(mask);
-#else
-  int n = 0;
-  for (; mask != 0; mask &= mask - 1) ++n;
-  return n;
-#endif
-}
-
 // Positions i .. i + 15 before the first byte above 0x7F (no NUL so far).
 // There a position does nothing but count a JIS designation, unless its
 // first byte is NUL or above 0x7F, its second byte is NUL, or (while the
@@ -365,7 +361,7 @@ inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
     while ((stops >> n & 1u) == 0) ++n;
     counted &= (1u << n) - 1;
   }
-  ev.escapes += ones(counted);
+  ev.escapes += static_cast<i32>(bits::popcount(counted));
   return n;
 }
 
@@ -461,37 +457,58 @@ inline void settled_range(Evidence& ev, const u8* text, i32 first,
   }
   ev.pairs = decode(state[kChains - 1] / 64);
 }
+
+// Positions i .. i + 15 past the first NUL, where a position only counts a
+// UCS-2 line break (CR or LF, then NUL, at an even position) unless it
+// makes the text binary: a NUL NUL at an even position or a byte 0xA0-0xF7
+// at an odd one. Even and odd positions are tested at once and told apart
+// by a mask. Reads bytes i .. i + 16, which must lie inside the text; false,
+// with nothing changed, for a block the plain steps must see.
+inline bool ucs2_block(Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nul1 = _mm_cmpeq_epi8(b1, zero);
+  const unsigned even = i % 2 == 0 ? 0x5555u : 0xAAAAu;
+  const unsigned binary =
+      (static_cast<unsigned>(_mm_movemask_epi8(
+           _mm_and_si128(_mm_cmpeq_epi8(b0, zero), nul1))) &
+       even) |
+      (static_cast<unsigned>(_mm_movemask_epi8(bytes_in(b0, 0xA0, 0xF7))) &
+       ~even);
+  if (binary != 0) return false;
+  const __m128i crlf =
+      _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')),
+                   _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
+  ev.line_breaks += static_cast<i32>(bits::popcount(
+      static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even));
+  return true;
+}
 #endif
 
 #if defined(ZENKODE_DETECT_WIDE)
-// The widest instruction set the wide stretches may use: 0 (none), 1
-// (AVX2) or 2 (AVX-512); none for texts too short for one block.
-inline int wide_level(Isa isa, i32 length) noexcept {
-  if (length < 67) return 0;
-  if ((isa >= Isa::avx512)) return 2;
-  return (isa >= Isa::avx2) ? 1 : 0;
-}
-
 // The 7-bit stretch from position i, 64 positions at a time; returns the
-// first position not done.
-inline i32 wide_seven_bit(int level, Evidence& ev, const u8* text, i32 i,
+// first position not done. For the avx2 and avx512 tiers.
+inline i32 wide_seven_bit(Isa isa, Evidence& ev, const u8* text, i32 i,
                           i32 length) noexcept {
   const bool plus_stops = ev.seven_bit && ev.utf7;
   if (plus_stops && ev.in_run) return i;
-  return level == 2 ? detect_wide::seven_bit_avx512(text, i, length,
-                                                    plus_stops, ev.escapes)
-                    : detect_wide::seven_bit_avx2(text, i, length, plus_stops,
-                                                  ev.escapes);
+  return isa >= Isa::avx512
+             ? detect_wide::seven_bit_avx512(text, i, length, plus_stops,
+                                             ev.escapes)
+             : detect_wide::seven_bit_avx2(text, i, length, plus_stops,
+                                           ev.escapes);
 }
 
 // The settled stretch from position i, 64 positions at a time.
-inline i32 wide_settled(int level, Evidence& ev, const u8* text, i32 i,
+inline i32 wide_settled(Isa isa, Evidence& ev, const u8* text, i32 i,
                         i32 length) noexcept {
   detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
                         ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
                         ev.odd_high};
-  i = level == 2 ? detect_wide::settled_avx512(text, i, length, st)
-                 : detect_wide::settled_avx2(text, i, length, st);
+  i = isa >= Isa::avx512 ? detect_wide::settled_avx512(text, i, length, st)
+                         : detect_wide::settled_avx2(text, i, length, st);
   ev.pairs = PairState{st.utf8_skip, st.sjis_skip, st.euc_skip};
   ev.utf8 = st.utf8;
   ev.sjis = st.sjis;
@@ -499,47 +516,66 @@ inline i32 wide_settled(int level, Evidence& ev, const u8* text, i32 i,
   ev.odd_high = st.odd_high;
   return i;
 }
+
+// The UCS-2 stretch from position i, 64 positions at a time.
+inline i32 wide_ucs2(Isa isa, Evidence& ev, const u8* text, i32 i,
+                     i32 length) noexcept {
+  return isa >= Isa::avx512
+             ? detect_wide::ucs2_avx512(text, i, length, ev.line_breaks)
+             : detect_wide::ucs2_avx2(text, i, length, ev.line_breaks);
+}
 #endif
 
 }  // namespace
 
-i32 kanji_code_type(const u8* text, i32 length, [[maybe_unused]] Isa isa) noexcept {
+i32 kanji_code_type(const u8* text, i32 length,
+                    [[maybe_unused]] Isa isa) noexcept {
   if (length < 2) return KC_UNKNOWN;
 #if defined(ZENKODE_DETECT_WIDE)
-  [[maybe_unused]] const int wide = wide_level(isa, length);
+  [[maybe_unused]] const bool wide = isa >= Isa::avx2;
+#else
+  [[maybe_unused]] constexpr bool wide = false;
 #endif
   Evidence ev;
   i32 i = 0;
   for (;;) {
 #if defined(ZENKODE_SSE2)
-    if (!ev.nul) {
-      if (!ev.eight_bit) {
+    if (ev.nul) {
+      // Past the first NUL (and no odd-high byte so far, or the text would
+      // be binary already): the UCS-2 stretch.
 #if defined(ZENKODE_DETECT_WIDE)
-        if (wide != 0) i = wide_seven_bit(wide, ev, text, i, length);
+      if (wide) i = wide_ucs2(isa, ev, text, i, length);
 #endif
-        while (i + 19 <= length) {
-          const i32 n = seven_bit_block(ev, text, i);
-          i += n;
-          if (n < 16) break;
-        }
-      } else if (!ev.seven_bit) {
+      while (i + 17 <= length && ucs2_block(ev, text, i)) i += 16;
+    } else if (!ev.eight_bit) {
 #if defined(ZENKODE_DETECT_WIDE)
-        if (wide != 0) i = wide_settled(wide, ev, text, i, length);
+      if (wide) i = wide_seven_bit(isa, ev, text, i, length);
 #endif
-        // Blocks need bytes up to position + 17, and no NUL before the
-        // last of them.
-        const i32 end = length >= 18 ? length - 17 : 0;
-        if (end > i + 256) {
-          const void* nul = std::memchr(text + i, 0,
-                                        static_cast<std::size_t>(end + 17 - i));
-          if (nul == nullptr) {
-            const i32 last = i + (end - i) / 16 * 16;
-            settled_range(ev, text, i, last);
-            i = last;
-          }
-        }
-        while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
+      while (i + 19 <= length) {
+        const i32 n = seven_bit_block(ev, text, i);
+        i += n;
+        if (n < 16) break;
       }
+    } else if (!ev.seven_bit) {
+#if defined(ZENKODE_DETECT_WIDE)
+      if (wide) i = wide_settled(isa, ev, text, i, length);
+#endif
+      // Blocks need bytes up to position + 17, and no NUL before the last
+      // of them. The wide settled scan stops only where fewer than 66
+      // bytes are left or at a block with a NUL, so after it only the
+      // plain blocks below have work; on the sse tier long NUL-free
+      // stretches go four chains at a time.
+      const i32 end = length >= 18 ? length - 17 : 0;
+      if (!wide && end > i + 256) {
+        const void* nul = std::memchr(text + i, 0,
+                                      static_cast<std::size_t>(end + 17 - i));
+        if (nul == nullptr) {
+          const i32 last = i + (end - i) / 16 * 16;
+          settled_range(ev, text, i, last);
+          i = last;
+        }
+      }
+      while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
     }
 #endif
     if (i + 1 >= length) break;

@@ -1,4 +1,4 @@
-// The wide stretches of the detection scan (see detect_wide.h).
+// The wide stretches of the detection scan (see detect.h).
 //
 // The settled stretch is done on bit masks of 64 positions. Vector compares
 // give, for every position, whether it starts a UTF-8 triple (T), a
@@ -27,12 +27,14 @@
 // skip flags, the flag after the last position each step saw.
 #include "zenkode/x86/detect.h"
 
+#include "zenkode/engine/bits.h"
+
 #if defined(ZENKODE_DETECT_WIDE)
 
 namespace zenkode::detect_wide {
 namespace {
 
-using u64 = unsigned long long;
+using u64 = std::uint64_t;
 
 constexpr u64 kEven = 0x5555555555555555ull;
 
@@ -82,8 +84,8 @@ ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 key, u64 match,
   // after it runs over the positions not seen.
   const u64 taken = (holes + (counted << 1 | skip)) & seen;
   left = seen & ~counted & ~taken;
-  if (seen != 0) skip = (counted << _lzcnt_u64(seen)) >> 63;
-  return static_cast<u64>(_mm_popcnt_u64(counted));
+  if (seen != 0) skip = (counted >> bits::last_bit(seen)) & 1;
+  return bits::popcount(counted);
 }
 
 // The state and counts of the settled stretch as masks and sums.
@@ -113,7 +115,7 @@ struct Chains {
     const u64 t = c.triple & ~utf8_cover;
     const u64 covered = t | t << 1 | t << 2 | utf8_cover;
     utf8_cover = t >> 62 | t >> 63;
-    utf8 += static_cast<u64>(_mm_popcnt_u64(t));
+    utf8 += bits::popcount(t);
     const u64 seen = ~covered;
     const u64 key = parity_below(seen);
     u64 after_sjis = 0;
@@ -221,11 +223,11 @@ ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
 ZENKODE_TARGET_AVX2 inline i32 seven_bit_end(u64 stop, u64 counted,
                                              i32& escapes) noexcept {
   if (stop == 0) {
-    escapes += static_cast<i32>(_mm_popcnt_u64(counted));
+    escapes += static_cast<i32>(bits::popcount(counted));
     return 64;
   }
-  const u64 n = _tzcnt_u64(stop);
-  escapes += static_cast<i32>(_mm_popcnt_u64(counted & ((1ull << n) - 1)));
+  const unsigned n = bits::first_bit(stop);
+  escapes += static_cast<i32>(bits::popcount(counted & bits::low_bits64(n)));
   return static_cast<i32>(n);
 }
 
@@ -350,6 +352,62 @@ ZENKODE_TARGET_AVX512 i32 seven_bit_avx512(const u8* text, i32 i, i32 length,
     }
     const i32 n = seven_bit_end(stop, counted, escapes);
     if (n < 64) return i + n;
+  }
+  return i;
+}
+
+// The UCS-2 stretch: the masks of one block of 64 positions, from the byte
+// at each position (b0) and the byte after it (b1). Even positions (of the
+// text) may start a U+0000 unit or a line break, odd ones hold the high
+// bytes.
+struct Ucs2Masks {
+  u64 nul0;  // b0 is NUL
+  u64 nul1;  // b1 is NUL
+  u64 crlf;  // b0 is CR or LF
+  u64 high;  // b0 is 0xA0-0xF7
+};
+
+// Adds the block's line breaks; false, with nothing added, when the block
+// makes the text binary.
+inline bool ucs2_block(const Ucs2Masks& m, i32 i, i32& line_breaks) noexcept {
+  const u64 even = i % 2 == 0 ? kEven : ~kEven;
+  if (((m.nul0 & m.nul1 & even) | (m.high & ~even)) != 0) return false;
+  line_breaks += static_cast<i32>(bits::popcount(m.crlf & m.nul1 & even));
+  return true;
+}
+
+ZENKODE_TARGET_AVX2 i32 ucs2_avx2(const u8* text, i32 i, i32 length,
+                                  i32& line_breaks) noexcept {
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 65 <= length; i += 64) {
+    prefetch_ahead(text + i);
+    Ucs2Masks m{0, 0, 0, 0};
+    for (int half = 0; half < 64; half += 32) {
+      const u8* p = text + i + half;
+      const __m256i b0 = load32(p);
+      m.nul0 |= mask32(_mm256_cmpeq_epi8(b0, zero)) << half;
+      m.nul1 |= mask32(_mm256_cmpeq_epi8(load32(p + 1), zero)) << half;
+      m.crlf |= mask32(_mm256_or_si256(eq32(b0, '\r'), eq32(b0, '\n')))
+                << half;
+      m.high |= mask32(in32(b0, 0xA0, 0xF7)) << half;
+    }
+    if (!ucs2_block(m, i, line_breaks)) break;
+  }
+  return i;
+}
+
+ZENKODE_TARGET_AVX512 i32 ucs2_avx512(const u8* text, i32 i, i32 length,
+                                      i32& line_breaks) noexcept {
+  for (; i + 65 <= length; i += 64) {
+    const u8* p = text + i;
+    prefetch_ahead(p);
+    const __m512i b0 = load64(p);
+    const __m512i b1 = load64(p + 1);
+    const Ucs2Masks m{_mm512_testn_epi8_mask(b0, b0),
+                      _mm512_testn_epi8_mask(b1, b1),
+                      eq64(b0, '\r') | eq64(b0, '\n'),
+                      in64(b0, 0xA0, 0xF7)};
+    if (!ucs2_block(m, i, line_breaks)) break;
   }
   return i;
 }
