@@ -246,9 +246,11 @@ TEST(KanjiCodeType, Ucs2WithoutByteOrderMark) {
     std::u16string units;
   };
   const std::vector<Text> texts = {
-      // 日本語のテキスト、ＡＢＣ。 and a line break
+      // 日本語のテキスト、ＡＢＣ。 and a line break, and U+9FFF and U+F8FF,
+      // whose high bytes are next to the odd-high ones
       {"Japanese", repeat(u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9"
-                          u"\u30C8\u3001\uFF21\uFF22\uFF23\u3002\r\n",
+                          u"\u30C8\u3001\uFF21\uFF22\uFF23\u3002\u9FFF"
+                          u"\uF8FF\r\n",
                           170)},
       {"ASCII", repeat(u"Hello, world! 1 + 1 = 2\r\n", 170)},
       // Led by Shift_JIS テス (its odd bytes are no odd-high bytes): the
@@ -274,7 +276,7 @@ TEST(KanjiCodeType, Ucs2WithoutByteOrderMark) {
       }
       // A U+0000 unit or a unit with an odd-high byte anywhere makes the
       // text binary, unless it lies where only its last byte is examined.
-      for (const char16_t bad : {u'\u0000', u'\uAC00', u'\uF7FF'}) {
+      for (const char16_t bad : {u'\u0000', u'\uA000', u'\uAC00', u'\uF7FF'}) {
         for (std::size_t at = 0; at < t.units.size(); ++at) {
           std::u16string units = t.units;
           units[at] = bad;

@@ -13,6 +13,7 @@
 #include "support/guarded.h"
 #include "zenkode/x86/detect.h"
 #include "zenkode/internal.h"
+#include "zenkode/zenkode.h"
 
 namespace {
 
@@ -40,22 +41,24 @@ const std::vector<Alphabet> kAlphabets = {
                           "\xA4\xE3")},
     // 7-bit text with escape sequences and UTF-7 runs.
     {"7-bit", std::string("\x1B$B@(OPQ+-/aZ! \r\n")},
-    // UCS-2 LE kana, kanji, CR LF and U+3000 by whole units (see
-    // random_text), now and then one that makes the text binary.
-    {"UCS-2", std::string("B0\x9CN\r\0\n\0\0""0A\0\0\0\0\xAC", 16)},
+    // UCS-2 LE kana, kanji, CR LF, U+3000, U+9FFF and U+F8FF by whole
+    // units (see random_units), now and then U+0000, U+A000, U+F7FF or
+    // U+AC00, which make the text binary.
+    {"UCS-2", std::string("B0\x9CN\r\0\n\0\0""0A\0\xFF\x9F\xFF\xF8"
+                          "\0\0\0\xA0\xFF\xF7\0\xAC",
+                          24)},
 };
 
-// Random UCS-2 units: pairs of the alphabet's bytes, the last two of them
-// (U+0000 and U+AC00, which make the text binary) only one in bad_one_in.
+// Random UCS-2 units: pairs of the alphabet's bytes, the last four of them
+// (the ones that make the text binary) only one in bad_one_in.
 std::string random_units(std::mt19937& rng, const std::string& alphabet,
                          std::size_t length, int bad_one_in) {
   const std::size_t units = alphabet.size() / 2;
   std::string text;
-  std::uniform_int_distribution<std::size_t> good(0, units - 3);
+  std::uniform_int_distribution<std::size_t> good(0, units - 5);
   std::uniform_int_distribution<int> bad(0, bad_one_in);
   while (text.size() < length) {
-    const std::size_t k =
-        bad(rng) == 0 ? units - 2 + text.size() / 2 % 2 : good(rng);
+    const std::size_t k = bad(rng) == 0 ? units - 4 + rng() % 4 : good(rng);
     text += alphabet.substr(2 * k, 2);
   }
   text.resize(length);
@@ -315,6 +318,54 @@ TEST(DetectWide, LongTextsDetectAsTheReference) {
                   zenkode::reference::kanji_code_type(p, length))
             << zenkode::isa::name(isa) << ", round " << round << ", length "
             << length;
+      }
+    }
+  }
+}
+
+// Texts whose counts tie, so that one pair counted too many or too few
+// changes the decision: a random settled text, then ASCII, which clears the
+// skips, then as many UTF-8, Shift_JIS and EUC characters as bring the
+// three counts level, or one of them one ahead. Long NUL-free stretches
+// like these are where the sse tier walks four chains at once.
+TEST(DetectWide, CountsTieOnEveryTier) {
+  std::mt19937 rng(19);
+  const int winner[3] = {KC_UTF8, KC_SJIS, KC_EUC};
+  const std::string extra[3] = {"\xE3\x81\x82" "a", "\x83\x65" "a",
+                                "\xB4\xC1" "a"};
+  for (int round = 0; round < 200; ++round) {
+    // The first byte is 8-bit: it stands alone, and the rest is settled.
+    std::string body = "\x81";
+    std::uniform_int_distribution<std::size_t> which(0, 4);
+    std::uniform_int_distribution<std::size_t> stretch(1, 200);
+    const std::size_t size = 100 + static_cast<std::size_t>(round) * 37 % 3000;
+    while (body.size() < size) {
+      body += random_text(rng, kAlphabets[which(rng)].bytes, stretch(rng), 0);
+    }
+    body += "aa";
+    PlainPairs plain{{0, false, false, 0, 0, 0, false}};
+    plain.run(reinterpret_cast<const u8*>(body.data()), 1,
+              static_cast<i32>(body.size()));
+    const i32 counts[3] = {plain.st.utf8, plain.st.sjis, plain.st.euc};
+    const i32 level = std::max({counts[0], counts[1], counts[2]});
+    for (int ahead = -1; ahead < 3; ++ahead) {
+      std::string text = body;
+      for (int k = 0; k < 3; ++k) {
+        for (i32 n = counts[k]; n < level + (k == ahead ? 1 : 0); ++n) {
+          text += extra[k];
+        }
+      }
+      const auto guarded = zktest::GuardedText::bytes(text);
+      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+      const i32 length = static_cast<i32>(text.size());
+      const i32 expected = zenkode::reference::kanji_code_type(p, length);
+      ASSERT_EQ(expected, ahead < 0 ? KC_UNKNOWN : winner[ahead])
+          << "round " << round;
+      for (const zenkode::Isa isa : zenkode::kAllIsas) {
+        if (!zenkode::isa::runs(isa)) continue;
+        ASSERT_EQ(zenkode::kanji_code_type(p, length, isa), expected)
+            << zenkode::isa::name(isa) << ", round " << round << ", ahead "
+            << ahead;
       }
     }
   }
