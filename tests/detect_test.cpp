@@ -220,6 +220,32 @@ TEST(KanjiCodeType, NeverReadsPastTheTerminatorOfGeneratedTexts) {
   }
 }
 
+// 7-bit text long enough for the block paths, with one piece put at every
+// position: a JIS designation, a UTF-7 run that is broken or closed, an
+// 8-bit byte.
+TEST(KanjiCodeType, SevenBitPiecesAtEveryPlace) {
+  struct Piece {
+    std::string bytes;
+    int expected;
+  };
+  const std::vector<Piece> pieces = {
+      {"\x1B$B", KC_JIS},     {"\x1B$(P", KC_JIS}, {"\x1B$(Q", KC_UTF7},
+      {"+ZeVn.a", KC_ASCII},  {"+ZeVn-.", KC_UTF7}, {"\xE3\x81\x82", KC_SJIS},
+  };
+  const std::string filler(300, 'a');
+  for (const Piece& piece : pieces) {
+    for (std::size_t at = 0; at + piece.bytes.size() <= filler.size(); ++at) {
+      std::string text = filler;
+      text.replace(at, piece.bytes.size(), piece.bytes);
+      for (const Isa isa : tiers()) {
+        EXPECT_EQ(detect(text.c_str(), static_cast<int>(text.size()), isa),
+                  piece.expected)
+            << zenkode::isa::name(isa) << ", piece at " << at;
+      }
+    }
+  }
+}
+
 // UCS-2 little-endian text without a byte-order mark, long enough for the
 // block paths of every tier: Japanese and ASCII, with a U+0000 unit or a
 // unit whose high byte is 0xA0-0xF7 put at every unit position, at every
