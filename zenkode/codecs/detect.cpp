@@ -26,12 +26,19 @@
 // counters and the three counts on two positions per read; long stretches
 // without a NUL are cut where the skip state is known and walked as four
 // chains side by side. Everything else, and the last few positions, runs
-// through the plain steps, which are all the portable tier has.
+// through the plain steps.
+//
+// The portable tier goes eight positions at a time: 64-bit words pass over
+// 7-bit stretches without ESC or '+' and runs of ASCII in the settled
+// stretch, a byte table gives the class bits of the other settled
+// positions for the same pair table, and the UCS-2 stretch goes a code unit
+// at a time.
 //
 // On the avx2 and avx512 tiers the three stretches go 64 positions at a
 // time first, with the skips worked out on bit masks (zenkode/x86/detect.h);
 // the SSE2 blocks and the plain steps then take the rest.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "zenkode/x86/detect.h"
@@ -485,6 +492,137 @@ inline bool ucs2_block(Evidence& ev, const u8* text, i32 i) noexcept {
       static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even));
   return true;
 }
+#else
+// The portable blocks: eight positions at a time, on 64-bit words where a
+// whole word can be passed over and with a byte table where the pair tests
+// must look at each position. Only whether a word holds a byte is asked of
+// it, never where, so the byte order does not matter.
+
+using u64 = std::uint64_t;
+
+constexpr u64 kOnes = 0x0101010101010101ull;
+constexpr u64 kHighBits = 0x8080808080808080ull;
+
+inline u64 load_word(const u8* p) noexcept {
+  u64 w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether the word holds a NUL byte.
+constexpr bool has_nul(u64 w) noexcept {
+  return ((w - kOnes) & ~w & kHighBits) != 0;
+}
+
+// Whether the word holds the byte c.
+constexpr bool has_byte(u64 w, u8 c) noexcept { return has_nul(w ^ (kOnes * c)); }
+
+// The roles of a byte in the pair tests of a position, one bit each: as its
+// first byte (UTF-8 lead 0xC0-0xFF, Shift_JIS lead, EUC byte: the class
+// bits kTriple, kSjisPair and kEucPair), as its second byte (UTF-8
+// continuation, Shift_JIS trail, EUC byte: the same shifted by 3) and as
+// its third (UTF-8 continuation, bit 6); bit 7 for 0xA0-0xF7, the odd-high
+// bytes.
+struct ByteRoles {
+  u8 role[256];
+};
+
+constexpr ByteRoles make_byte_roles() noexcept {
+  ByteRoles t{};
+  for (u32 b = 0; b < 256; ++b) {
+    const u8 c = static_cast<u8>(b);
+    const bool cont = c >= 0x80 && c <= 0xBF;
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    const bool trail = (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+    u32 r = 0;
+    if (c >= 0xC0) r |= kTriple;
+    if (lead) r |= kSjisPair;
+    if (is_euc_byte(c)) r |= kEucPair;
+    if (cont) r |= kTriple << 3;
+    if (trail) r |= kSjisPair << 3;
+    if (is_euc_byte(c)) r |= kEucPair << 3;
+    if (cont) r |= 0x40;
+    if (c >= 0xA0 && c <= 0xF7) r |= 0x80;
+    t.role[b] = static_cast<u8>(r);
+  }
+  return t;
+}
+
+inline constexpr ByteRoles kByteRoles = make_byte_roles();
+
+// The class bits of a position from the roles of its three bytes.
+constexpr u32 position_bits(u32 r0, u32 r1, u32 r2) noexcept {
+  return r0 & (r1 >> 3) & (((r2 >> 6) & kTriple) | kSjisPair | kEucPair);
+}
+
+// Positions i .. i + 7 of the settled scan (past the first byte above 0x80,
+// no NUL so far). Reads bytes i .. i + 9, which must lie inside the text;
+// false, with nothing changed, when a NUL among bytes i .. i + 8 needs the
+// plain steps.
+inline bool settled_word(Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  const u64 w = load_word(p);
+  if (has_nul(w) || p[8] == 0) return false;
+  if ((w & kHighBits) == 0) {
+    // No pair starts at a byte below 0x80, and such a byte ends every skip
+    // (it is no UTF-8 continuation byte): eight of them leave none.
+    ev.pairs = PairState{0, false, false};
+    return true;
+  }
+  u32 r[10];
+  for (int k = 0; k < 10; ++k) r[k] = kByteRoles.role[p[k]];
+  const int odd = i % 2 == 0 ? 1 : 0;
+  if (((r[odd] | r[odd + 2] | r[odd + 4] | r[odd + 6]) & 0x80) != 0) {
+    ev.odd_high = true;
+  }
+  u32 state = encode(ev.pairs) * 64;
+  u32 added = 0;
+  for (int k = 0; k < 8; k += 2) {
+    const u32 entry =
+        kPairTable.next[state + position_bits(r[k], r[k + 1], r[k + 2]) +
+                        position_bits(r[k + 1], r[k + 2], r[k + 3]) * 8];
+    state = entry & 0x3FF;
+    added += entry >> 10;
+  }
+  ev.pairs = decode(state / 64);
+  ev.utf8 += static_cast<i32>(added & 0x3F);
+  ev.sjis += static_cast<i32>((added >> 6) & 0x3F);
+  ev.euc += static_cast<i32>((added >> 12) & 0x3F);
+  return true;
+}
+
+// Positions i .. i + 7 before the first byte above 0x7F (no NUL so far),
+// taken only when none of them does anything: no NUL among bytes
+// i .. i + 8, no byte above 0x7F, no ESC and (while the UTF-7 test runs)
+// no '+' among bytes i .. i + 7, and not inside a UTF-7 run. Reads bytes
+// i .. i + 8, which must lie inside the text.
+inline bool seven_bit_word(const Evidence& ev, const u8* text,
+                           i32 i) noexcept {
+  const bool plus_stops = ev.seven_bit && ev.utf7;
+  if (plus_stops && ev.in_run) return false;
+  const u64 w = load_word(text + i);
+  return (w & kHighBits) == 0 && !has_nul(w) && text[i + 8] != 0 &&
+         !has_byte(w, kEsc) && !(plus_stops && has_byte(w, '+'));
+}
+
+// The UCS-2 stretch from an even position i on, a code unit (two positions)
+// at a time: the low byte at the even position, the high byte at the odd
+// one. Stops before a U+0000 unit or a high byte 0xA0-0xF7, which the
+// plain steps then find, and before the last two positions.
+inline i32 ucs2_units(Evidence& ev, const u8* text, i32 i,
+                      i32 length) noexcept {
+  for (; i + 3 <= length; i += 2) {
+    const u8 low = text[i];
+    const u8 high = text[i + 1];
+    if (high == 0) {
+      if (low == 0) break;
+      if (low == '\r' || low == '\n') ++ev.line_breaks;
+    } else if (static_cast<u8>(high - 0xA0) <= 0xF7 - 0xA0) {
+      break;
+    }
+  }
+  return i;
+}
 #endif
 
 #if defined(ZENKODE_DETECT_WIDE)
@@ -576,6 +714,14 @@ i32 kanji_code_type(const u8* text, i32 length,
         }
       }
       while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
+    }
+#else
+    if (ev.nul) {
+      if (i % 2 == 0) i = ucs2_units(ev, text, i, length);
+    } else if (!ev.eight_bit) {
+      while (i + 9 <= length && seven_bit_word(ev, text, i)) i += 8;
+    } else if (!ev.seven_bit) {
+      while (i + 10 <= length && settled_word(ev, text, i)) i += 8;
     }
 #endif
     if (i + 1 >= length) break;
