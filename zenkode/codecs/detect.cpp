@@ -241,6 +241,16 @@ struct Evidence {
 };
 
 #if defined(ZENKODE_SSE2)
+// The number of bits set in a 16-bit mask, in a few operations: the SSE2
+// compile may not use the popcount instruction, and the compiler's builtin
+// then calls a library function.
+constexpr i32 ones16(u32 m) noexcept {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return static_cast<i32>((m + (m >> 8)) & 0x1Fu);
+}
+
 // Bit i set where byte i lies in first..last.
 inline __m128i bytes_in(__m128i v, u8 first, u8 last) noexcept {
   const __m128i above = _mm_subs_epu8(
@@ -368,7 +378,7 @@ inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
     while ((stops >> n & 1u) == 0) ++n;
     counted &= (1u << n) - 1;
   }
-  ev.escapes += static_cast<i32>(bits::popcount(counted));
+  ev.escapes += ones16(counted);
   return n;
 }
 
@@ -488,8 +498,8 @@ inline bool ucs2_block(Evidence& ev, const u8* text, i32 i) noexcept {
   const __m128i crlf =
       _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')),
                    _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
-  ev.line_breaks += static_cast<i32>(bits::popcount(
-      static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even));
+  ev.line_breaks += ones16(
+      static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even);
   return true;
 }
 #else
@@ -516,6 +526,12 @@ constexpr bool has_nul(u64 w) noexcept {
 
 // Whether the word holds the byte c.
 constexpr bool has_byte(u64 w, u8 c) noexcept { return has_nul(w ^ (kOnes * c)); }
+
+// The top bit of each byte that equals c, exactly (no carry between bytes).
+constexpr u64 bytes_equal(u64 w, u8 c) noexcept {
+  const u64 x = w ^ (kOnes * c);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
 
 // The roles of a byte in the pair tests of a position, one bit each: as its
 // first byte (UTF-8 lead 0xC0-0xFF, Shift_JIS lead, EUC byte: the class
@@ -592,17 +608,31 @@ inline bool settled_word(Evidence& ev, const u8* text, i32 i) noexcept {
 }
 
 // Positions i .. i + 7 before the first byte above 0x7F (no NUL so far),
-// taken only when none of them does anything: no NUL among bytes
-// i .. i + 8, no byte above 0x7F, no ESC and (while the UTF-7 test runs)
-// no '+' among bytes i .. i + 7, and not inside a UTF-7 run. Reads bytes
-// i .. i + 8, which must lie inside the text.
-inline bool seven_bit_word(const Evidence& ev, const u8* text,
-                           i32 i) noexcept {
+// taken only when they do nothing but count JIS designations: no NUL among
+// bytes i .. i + 8, no byte above 0x7F and (while the UTF-7 test runs) no
+// '+' among bytes i .. i + 7, and not inside a UTF-7 run. Reads bytes
+// i .. i + 10, which must lie inside the text.
+inline bool seven_bit_word(Evidence& ev, const u8* text, i32 i) noexcept {
   const bool plus_stops = ev.seven_bit && ev.utf7;
   if (plus_stops && ev.in_run) return false;
-  const u64 w = load_word(text + i);
-  return (w & kHighBits) == 0 && !has_nul(w) && text[i + 8] != 0 &&
-         !has_byte(w, kEsc) && !(plus_stops && has_byte(w, '+'));
+  const u8* p = text + i;
+  const u64 w = load_word(p);
+  if ((w & kHighBits) != 0 || has_nul(w) || p[8] == 0 ||
+      (plus_stops && has_byte(w, '+'))) {
+    return false;
+  }
+  // ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P, without a branch on ESC: in
+  // Japanese text it comes and goes too irregularly to predict.
+  const u64 w2 = load_word(p + 2);
+  const u64 w3 = load_word(p + 3);
+  const u64 designations =
+      bytes_equal(w, kEsc) & bytes_equal(load_word(p + 1), '$') &
+      (bytes_equal(w2, '@') | bytes_equal(w2, 'B') |
+       (bytes_equal(w2, '(') & (bytes_equal(w3, 'O') | bytes_equal(w3, 'P'))));
+  // One bit per byte at most: the multiplication adds them up in the top
+  // byte.
+  ev.escapes += static_cast<i32>(((designations >> 7) * kOnes) >> 56);
+  return true;
 }
 
 // The UCS-2 stretch from an even position i on, a code unit (two positions)
@@ -719,7 +749,7 @@ i32 kanji_code_type(const u8* text, i32 length,
     if (ev.nul) {
       if (i % 2 == 0) i = ucs2_units(ev, text, i, length);
     } else if (!ev.eight_bit) {
-      while (i + 9 <= length && seven_bit_word(ev, text, i)) i += 8;
+      while (i + 11 <= length && seven_bit_word(ev, text, i)) i += 8;
     } else if (!ev.seven_bit) {
       while (i + 10 <= length && settled_word(ev, text, i)) i += 8;
     }
