@@ -246,6 +246,31 @@ TEST(KanjiCodeType, SevenBitPiecesAtEveryPlace) {
   }
 }
 
+// ASCII past a first 8-bit byte (the settled stretch) with one piece put at
+// every position, so that it meets every edge of the blocks: a NUL, which
+// ends the stretch, a UCS-2 line break (CR NUL: UCS-2 at an even position,
+// binary at an odd one), a pair of each kind.
+TEST(KanjiCodeType, SettledPiecesAtEveryPlace) {
+  const std::vector<std::string> pieces = {
+      std::string(1, '\0'), std::string("\r\0", 2), "\xA4\xA2", "\x83\x65",
+      "\xE3\x81\x82"};
+  std::string filler = "\x81" + std::string(300, 'a');
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 1; at + piece.size() <= filler.size(); ++at) {
+      std::string text = filler;
+      text.replace(at, piece.size(), piece);
+      const auto guarded = GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const zenkode::u8*>(guarded.chars());
+      const int size = static_cast<int>(text.size());
+      const int expected = zenkode::reference::kanji_code_type(p, size);
+      for (const Isa isa : tiers()) {
+        EXPECT_EQ(detect(guarded.chars(), size, isa), expected)
+            << zenkode::isa::name(isa) << ", piece " << at << " bytes in";
+      }
+    }
+  }
+}
+
 // UCS-2 little-endian text without a byte-order mark, long enough for the
 // block paths of every tier: Japanese and ASCII, with a U+0000 unit or a
 // unit whose high byte is 0xA0-0xF7 put at every unit position, at every

@@ -146,7 +146,10 @@ struct Kernels {
 
 std::vector<Kernels> kernels() {
   namespace wide = zenkode::detect_wide;
-  return {{"avx2", zenkode::isa::runs(zenkode::Isa::avx2), wide::settled_avx2,
+  // The sse tier has a settled kernel only.
+  return {{"sse", zenkode::isa::runs(zenkode::Isa::sse), wide::settled_sse2,
+           nullptr, nullptr},
+          {"avx2", zenkode::isa::runs(zenkode::Isa::avx2), wide::settled_avx2,
            wide::seven_bit_avx2, wide::ucs2_avx2},
           {"avx512", zenkode::isa::runs(zenkode::Isa::avx512),
            wide::settled_avx512, wide::seven_bit_avx512, wide::ucs2_avx512}};
@@ -205,7 +208,7 @@ TEST(DetectWide, SettledKernelsFollowThePlainSteps) {
 TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
   std::mt19937 rng(11);
   for (const auto& k : kernels()) {
-    if (!k.available) continue;
+    if (!k.available || k.seven_bit == nullptr) continue;
     for (int round = 0; round < 400; ++round) {
       std::string text = random_text(rng, kAlphabets.back().bytes,
                                      67 + round * 13 % 700, 0);
@@ -253,7 +256,7 @@ TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
 TEST(DetectWide, Ucs2KernelsStopAndCountAsThePlainSteps) {
   std::mt19937 rng(17);
   for (const auto& k : kernels()) {
-    if (!k.available) continue;
+    if (!k.available || k.ucs2 == nullptr) continue;
     for (int round = 0; round < 400; ++round) {
       const std::string text =
           random_units(rng, kAlphabets.back().bytes, 65 + round * 11 % 900,

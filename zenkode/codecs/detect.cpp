@@ -20,23 +20,24 @@
 // flag are left. Past the first NUL (the UCS-2 stretch) only the UCS-2 line
 // breaks count, and a U+0000 unit or an odd-high byte ends the scan.
 //
-// On the sse tier these go 16 positions at a time. In the settled stretch
-// SSE2 classifies every position (UTF-8 triple, Shift_JIS pair, EUC pair)
-// and a table, built at compile time from the same steps, moves the skip
-// counters and the three counts on two positions per read; long stretches
-// without a NUL are cut where the skip state is known and walked as four
-// chains side by side. Everything else, and the last few positions, runs
-// through the plain steps.
+// On the sse tier the settled stretch goes 64 positions at a time, with
+// the skips worked out on bit masks (zenkode/x86/detect.h), and the other
+// two 16 at a time. The last few positions of the settled stretch, where
+// the 64-position kernel stops, go in blocks of 16 too: SSE2 classifies
+// every position (UTF-8 triple, Shift_JIS pair, EUC pair) and a table,
+// built at compile time from the same steps, moves the skip counters and
+// the three counts on two positions per read. Everything else runs through
+// the plain steps.
+//
+// On the avx2 and avx512 tiers all three stretches go 64 positions at a
+// time first, with AVX2 or AVX-512; the SSE2 blocks and the plain steps
+// then take the rest.
 //
 // The portable tier goes eight positions at a time: 64-bit words pass over
 // 7-bit stretches without ESC or '+' and runs of ASCII in the settled
 // stretch, a byte table gives the class bits of the other settled
 // positions for the same pair table, and the UCS-2 stretch goes a code unit
 // at a time.
-//
-// On the avx2 and avx512 tiers the three stretches go 64 positions at a
-// time first, with the skips worked out on bit masks (zenkode/x86/detect.h);
-// the SSE2 blocks and the plain steps then take the rest.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -382,99 +383,6 @@ inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
   return n;
 }
 
-// The settled scan of positions first .. last - 1, a multiple of 16 apart,
-// with bytes up to last + 1 inside the text and no NUL among them. Each
-// block's table reads wait for the block before, so the range is cut at
-// positions where the skip state is known to be clear, and kChains parts
-// are walked side by side. Two positions in a row whose first byte is
-// below 0x80 clear it: such a byte is no UTF-8 continuation byte, so no
-// UTF-8 skip is pending at it, and each clears one of the other two flags.
-// Without such cuts the range goes in one part.
-constexpr int kChains = 4;  // the walk below is written out for four
-
-inline void settled_range(Evidence& ev, const u8* text, i32 first,
-                          i32 last) noexcept {
-  i32 start[kChains + 1];
-  start[0] = first;
-  start[kChains] = last;
-  const i32 part = (last - first) / kChains / 16 * 16;
-  bool cut = part >= 64;
-  for (int k = 1; k < kChains && cut; ++k) {
-    // A cut at a block boundary: the state there is clear if the two
-    // positions before it start with bytes below 0x80.
-    i32 j = first + part * k;
-    while (j < last && !(text[j - 1] < 0x80 && text[j - 2] < 0x80)) j += 16;
-    cut = j < start[k - 1] + part * 2 && j < last;
-    start[k] = j;
-  }
-  if (!cut) {
-    for (i32 i = first; i < last; i += 16) settled_block(ev, text, i);
-    return;
-  }
-
-  u32 state[kChains] = {encode(ev.pairs) * 64, 0, 0, 0};
-  i32 at[kChains];
-  for (int k = 0; k < kChains; ++k) at[k] = start[k];
-  alignas(16) u8 index[kChains][16];
-  for (;;) {
-    // Blocks whose first bytes are all below 0x80 have no pair and clear
-    // the state (the range has no NUL, and such bytes are not odd-high).
-    bool all = true;
-    for (int k = 0; k < kChains; ++k) {
-      while (at[k] < start[k + 1] &&
-             _mm_movemask_epi8(_mm_loadu_si128(
-                 reinterpret_cast<const __m128i*>(text + at[k]))) == 0) {
-        at[k] += 16;
-        state[k] = 0;
-      }
-      all = all && at[k] < start[k + 1];
-    }
-    if (!all) break;
-    bool ascii = true;
-    for (int k = 0; k < kChains; ++k) {
-      bool block_ascii = false;
-      classify(text, at[k], index[k], ev.odd_high, &block_ascii);
-      ascii = ascii && block_ascii;
-      at[k] += 16;
-    }
-    if (ascii) {
-      for (int k = 0; k < kChains; ++k) state[k] = 0;
-      continue;
-    }
-    // The four walks interleaved, each state kept in a register.
-    u32 s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
-    u32 added = 0;
-    for (int j = 0; j < 8; ++j) {
-      const u32 e0 = kPairTable.next[s0 + index[0][j]];
-      const u32 e1 = kPairTable.next[s1 + index[1][j]];
-      const u32 e2 = kPairTable.next[s2 + index[2][j]];
-      const u32 e3 = kPairTable.next[s3 + index[3][j]];
-      s0 = e0 & 0x3FF;
-      s1 = e1 & 0x3FF;
-      s2 = e2 & 0x3FF;
-      s3 = e3 & 0x3FF;
-      added += (e0 >> 10) + (e1 >> 10) + (e2 >> 10) + (e3 >> 10);
-    }
-    state[0] = s0;
-    state[1] = s1;
-    state[2] = s2;
-    state[3] = s3;
-    // At most 32 per count: the 6-bit fields do not overflow.
-    ev.utf8 += static_cast<i32>(added & 0x3F);
-    ev.sjis += static_cast<i32>((added >> 6) & 0x3F);
-    ev.euc += static_cast<i32>((added >> 12) & 0x3F);
-  }
-  // What is left of each part, in order; the state at each cut is clear.
-  for (int k = 0; k < kChains; ++k) {
-    for (; at[k] < start[k + 1]; at[k] += 16) {
-      bool ascii = false;
-      classify(text, at[k], index[k], ev.odd_high, &ascii);
-      state[k] = ascii ? 0 : walk(state[k], index[k], ev);
-    }
-  }
-  ev.pairs = decode(state[kChains - 1] / 64);
-}
-
 // Positions i .. i + 15 past the first NUL, where a position only counts a
 // UCS-2 line break (CR or LF, then NUL, at an even position) unless it
 // makes the text binary: a NUL NUL at an even position or a byte 0xA0-0xF7
@@ -655,7 +563,9 @@ inline i32 ucs2_units(Evidence& ev, const u8* text, i32 i,
 }
 #endif
 
-#if defined(ZENKODE_DETECT_WIDE)
+#if defined(ZENKODE_SSE2)
+// The 64-position kernels (zenkode/x86/detect.h, built wherever SSE2 is).
+
 // The 7-bit stretch from position i, 64 positions at a time; returns the
 // first position not done. For the avx2 and avx512 tiers.
 inline i32 wide_seven_bit(Isa isa, Evidence& ev, const u8* text, i32 i,
@@ -669,14 +579,16 @@ inline i32 wide_seven_bit(Isa isa, Evidence& ev, const u8* text, i32 i,
                                            ev.escapes);
 }
 
-// The settled stretch from position i, 64 positions at a time.
+// The settled stretch from position i, 64 positions at a time; on the sse
+// tier too.
 inline i32 wide_settled(Isa isa, Evidence& ev, const u8* text, i32 i,
                         i32 length) noexcept {
   detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
                         ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
                         ev.odd_high};
   i = isa >= Isa::avx512 ? detect_wide::settled_avx512(text, i, length, st)
-                         : detect_wide::settled_avx2(text, i, length, st);
+      : isa >= Isa::avx2 ? detect_wide::settled_avx2(text, i, length, st)
+                         : detect_wide::settled_sse2(text, i, length, st);
   ev.pairs = PairState{st.utf8_skip, st.sjis_skip, st.euc_skip};
   ev.utf8 = st.utf8;
   ev.sjis = st.sjis;
@@ -699,10 +611,8 @@ inline i32 wide_ucs2(Isa isa, Evidence& ev, const u8* text, i32 i,
 i32 kanji_code_type(const u8* text, i32 length,
                     [[maybe_unused]] Isa isa) noexcept {
   if (length < 2) return KC_UNKNOWN;
-#if defined(ZENKODE_DETECT_WIDE)
-  [[maybe_unused]] const bool wide = isa >= Isa::avx2;
-#else
-  [[maybe_unused]] constexpr bool wide = false;
+#if defined(ZENKODE_SSE2)
+  const bool wide = isa >= Isa::avx2;
 #endif
   Evidence ev;
   i32 i = 0;
@@ -711,38 +621,21 @@ i32 kanji_code_type(const u8* text, i32 length,
     if (ev.nul) {
       // Past the first NUL (and no odd-high byte so far, or the text would
       // be binary already): the UCS-2 stretch.
-#if defined(ZENKODE_DETECT_WIDE)
       if (wide) i = wide_ucs2(isa, ev, text, i, length);
-#endif
       while (i + 17 <= length && ucs2_block(ev, text, i)) i += 16;
     } else if (!ev.eight_bit) {
-#if defined(ZENKODE_DETECT_WIDE)
       if (wide) i = wide_seven_bit(isa, ev, text, i, length);
-#endif
       while (i + 19 <= length) {
         const i32 n = seven_bit_block(ev, text, i);
         i += n;
         if (n < 16) break;
       }
     } else if (!ev.seven_bit) {
-#if defined(ZENKODE_DETECT_WIDE)
-      if (wide) i = wide_settled(isa, ev, text, i, length);
-#endif
-      // Blocks need bytes up to position + 17, and no NUL before the last
-      // of them. The wide settled scan stops only where fewer than 66
-      // bytes are left or at a block with a NUL, so after it only the
-      // plain blocks below have work; on the sse tier long NUL-free
-      // stretches go four chains at a time.
-      const i32 end = length >= 18 ? length - 17 : 0;
-      if (!wide && end > i + 256) {
-        const void* nul = std::memchr(text + i, 0,
-                                      static_cast<std::size_t>(end + 17 - i));
-        if (nul == nullptr) {
-          const i32 last = i + (end - i) / 16 * 16;
-          settled_range(ev, text, i, last);
-          i = last;
-        }
-      }
+      // The wide settled scan stops only where fewer than 66 bytes are left
+      // or at a block with a NUL; blocks of 16 positions then take what
+      // they can (they need bytes up to position + 17, and no NUL before
+      // the last of them).
+      i = wide_settled(isa, ev, text, i, length);
       while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
     }
 #else

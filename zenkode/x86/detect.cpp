@@ -47,7 +47,7 @@ struct Classes {
 };
 
 // Bit p: whether an odd number of the bits of h lie below p.
-ZENKODE_TARGET_AVX2 inline u64 parity_below(u64 h) noexcept {
+inline u64 parity_below(u64 h) noexcept {
   u64 x = h << 1;
   x ^= x << 1;
   x ^= x << 2;
@@ -60,8 +60,8 @@ ZENKODE_TARGET_AVX2 inline u64 parity_below(u64 h) noexcept {
 
 // One skip-flag step over the positions in `seen`, of which those in
 // `match` start a pair. key holds, for each position that matters, the
-// parity of the seen positions below it. Returns the number of pairs
-// counted, moves `skip` to the flag after the block, sets `left` to the
+// parity of the seen positions below it. Returns the pairs counted (a
+// mask), moves `skip` to the flag after the block, sets `left` to the
 // seen positions that neither counted nor were skipped and `taken_first`
 // to the first seen position when the flag coming in took it.
 //
@@ -69,9 +69,8 @@ ZENKODE_TARGET_AVX2 inline u64 parity_below(u64 h) noexcept {
 // stretch in which every seen position matches), and a seen position
 // counts when as many seen positions lie between it and its run's start
 // as make its key equal the start's.
-ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 key, u64 match,
-                                         u64& skip, u64& left,
-                                         u64& taken_first) noexcept {
+inline u64 pair_step(u64 seen, u64 key, u64 match, u64& skip, u64& left,
+                     u64& taken_first) noexcept {
   const u64 holes = ~seen;
   taken_first = seen & (0 - seen) & (0 - skip);
   const u64 m = match & seen & ~taken_first;
@@ -85,8 +84,23 @@ ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 key, u64 match,
   const u64 taken = (holes + (counted << 1 | skip)) & seen;
   left = seen & ~counted & ~taken;
   if (seen != 0) skip = (counted >> bits::last_bit(seen)) & 1;
-  return bits::popcount(counted);
+  return counted;
 }
+
+// How the settled kernels count the bits of a mask: with the popcount
+// instruction where the kernel's target has it, and in a few operations
+// where the compiler's builtin would call a library function (SSE2).
+struct PopcntCount {
+  static u64 of(u64 m) noexcept { return bits::popcount(m); }
+};
+struct WordCount {
+  static u64 of(u64 m) noexcept {
+    m = m - ((m >> 1) & 0x5555555555555555ull);
+    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (m * 0x0101010101010101ull) >> 56;
+  }
+};
 
 // The state and counts of the settled stretch as masks and sums.
 struct Chains {
@@ -107,7 +121,8 @@ struct Chains {
   // is over by its end.
   void ascii() noexcept { utf8_cover = sjis_skip = euc_skip = 0; }
 
-  ZENKODE_TARGET_AVX2 void block(const Classes& c, u64 odd) noexcept {
+  template <typename Count>
+  void block(const Classes& c, u64 odd) noexcept {
     odd_high |= c.high_byte & odd;
     // (In a scan no triple starts where the one before still covers, as
     // said above; dropping such a triple keeps to the steps whatever state
@@ -115,19 +130,20 @@ struct Chains {
     const u64 t = c.triple & ~utf8_cover;
     const u64 covered = t | t << 1 | t << 2 | utf8_cover;
     utf8_cover = t >> 62 | t >> 63;
-    utf8 += bits::popcount(t);
+    utf8 += Count::of(t);
     const u64 seen = ~covered;
     const u64 key = parity_below(seen);
     u64 after_sjis = 0;
     u64 taken = 0;
-    sjis += pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken);
+    sjis += Count::of(
+        pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken));
     // The EUC step sees those positions less the Shift_JIS pairs and the
     // first position if the flag coming in took it. A pair takes two seen
     // positions and only positions not seen lie inside it, so where it
     // matters the parity changes only after a first position taken.
     u64 after_euc = 0;
-    euc += pair_step(after_sjis, key ^ (0 - (taken << 1)), c.euc, euc_skip,
-                     after_euc, taken);
+    euc += Count::of(pair_step(after_sjis, key ^ (0 - (taken << 1)), c.euc,
+                               euc_skip, after_euc, taken));
   }
 
   void store(Pairs& st) const noexcept {
@@ -151,6 +167,54 @@ inline void prefetch_ahead(const u8* p) noexcept {
 
 // Bits of the odd positions of a block starting at i.
 inline u64 odd_bits(i32 i) noexcept { return i % 2 == 0 ? ~kEven : kEven; }
+
+// ---- SSE2: a block is four 16-byte quarters.
+
+inline __m128i load16(const u8* p) noexcept {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline u64 mask16(__m128i v) noexcept {
+  return static_cast<u32>(_mm_movemask_epi8(v));
+}
+
+// 0xFF where the byte lies in first..last.
+inline __m128i in16(__m128i v, u8 first, u8 last) noexcept {
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first)));
+  return _mm_cmpeq_epi8(
+      _mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
+}
+
+// Classifies the 16 positions at p into bits shift .. shift + 15 of c;
+// false when a NUL among their bytes or the byte after them needs the
+// plain steps.
+inline bool classify16(const u8* p, u64 shift, Classes& c) noexcept {
+  const __m128i b0 = load16(p);
+  const __m128i b1 = load16(p + 1);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b0, b1),
+                                       _mm_setzero_si128())) != 0) {
+    return false;
+  }
+  const __m128i b2 = load16(p + 2);
+  // Continuation bytes 0x80-0xBF are the signed bytes below -64.
+  const __m128i below = _mm_set1_epi8(-64);
+  const __m128i triple =
+      _mm_and_si128(in16(b0, 0xC0, 0xFF),
+                    _mm_and_si128(_mm_cmplt_epi8(b1, below),
+                                  _mm_cmplt_epi8(b2, below)));
+  // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC with bit 5 flipped;
+  // trail bytes are 0x40-0xFC less 0x7F.
+  const __m128i sjis = _mm_and_si128(
+      in16(_mm_xor_si128(b0, _mm_set1_epi8(0x20)), 0xA1, 0xDC),
+      _mm_andnot_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8(0x7F)),
+                       in16(b1, 0x40, 0xFC)));
+  const __m128i euc = _mm_and_si128(in16(b0, 0xA1, 0xFE), in16(b1, 0xA1, 0xFE));
+  c.triple |= mask16(triple) << shift;
+  c.sjis |= mask16(sjis) << shift;
+  c.euc |= mask16(euc) << shift;
+  c.high_byte |= mask16(in16(b0, 0xA0, 0xF7)) << shift;
+  return true;
+}
 
 // ---- AVX2: a block is two 32-byte halves.
 
@@ -233,6 +297,36 @@ ZENKODE_TARGET_AVX2 inline i32 seven_bit_end(u64 stop, u64 counted,
 
 }  // namespace
 
+i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept {
+  Chains ch(st);
+  for (; i + 66 <= length; i += 64) {
+    const u8* p = text + i;
+    prefetch_ahead(p);
+    // A block of bytes below 0x80 (and no NUL) has no pair.
+    const __m128i any = _mm_or_si128(_mm_or_si128(load16(p), load16(p + 16)),
+                                     _mm_or_si128(load16(p + 32), load16(p + 48)));
+    if (_mm_movemask_epi8(any) == 0) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(
+              _mm_min_epu8(_mm_min_epu8(load16(p), load16(p + 16)),
+                           _mm_min_epu8(load16(p + 32), load16(p + 48))),
+              _mm_setzero_si128())) != 0 ||
+          p[64] == 0) {
+        break;
+      }
+      ch.ascii();
+      continue;
+    }
+    Classes c{0, 0, 0, 0};
+    if (!classify16(p, 0, c) || !classify16(p + 16, 16, c) ||
+        !classify16(p + 32, 32, c) || !classify16(p + 48, 48, c)) {
+      break;
+    }
+    ch.block<WordCount>(c, odd_bits(i));
+  }
+  ch.store(st);
+  return i;
+}
+
 ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
                                      Pairs& st) noexcept {
   Chains ch(st);
@@ -251,7 +345,7 @@ ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
     Classes c{0, 0, 0, 0};
     classify32(p, lo0, lo1, 0, c);
     classify32(p + 32, hi0, hi1, 32, c);
-    ch.block(c, odd_bits(i));
+    ch.block<PopcntCount>(c, odd_bits(i));
   }
   ch.store(st);
   return i;
@@ -282,7 +376,7 @@ ZENKODE_TARGET_AVX512 i32 settled_avx512(const u8* text, i32 i, i32 length,
              in64(b1, 0x40, 0xFC) & ~eq64(b1, 0x7F);
     c.euc = in64(b0, 0xA1, 0xFE) & in64(b1, 0xA1, 0xFE);
     c.high_byte = in64(b0, 0xA0, 0xF7);
-    ch.block(c, odd_bits(i));
+    ch.block<PopcntCount>(c, odd_bits(i));
   }
   ch.store(st);
   return i;

@@ -1,10 +1,10 @@
-// The two long stretches of the detection scan, 64 positions at a time with
-// AVX2 or AVX-512: the 7-bit stretch before the first byte above 0x7F, and
-// the settled stretch past the first byte above 0x80 and before any NUL,
-// where only the pair tests and the odd-high flag are left. Also the UCS-2
-// stretch past the first NUL. codecs/detect.cpp runs everything else and
-// calls these only on the tiers that have the instructions
-// (zenkode/engine/isa.h).
+// The long stretches of the detection scan, 64 positions at a time with
+// AVX2 or AVX-512: the 7-bit stretch before the first byte above 0x7F, the
+// settled stretch past the first byte above 0x80 and before any NUL, where
+// only the pair tests and the odd-high flag are left, and the UCS-2 stretch
+// past the first NUL. The settled stretch also with SSE2, for the sse tier.
+// codecs/detect.cpp runs everything else and calls these only on the tiers
+// that have the instructions (zenkode/engine/isa.h).
 //
 // The kernels' contract is simpler than the converters' (detection writes
 // nothing): each takes the text, the first position to do and the length,
@@ -46,6 +46,7 @@ struct Pairs {
 // bytes up to position + 65 lie inside the text (i + 66 <= length) and the
 // 64 positions and the byte after them hold no NUL. Returns the first
 // position not done.
+i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept;
 i32 settled_avx2(const u8* text, i32 i, i32 length, Pairs& st) noexcept;
 i32 settled_avx512(const u8* text, i32 i, i32 length, Pairs& st) noexcept;
 
