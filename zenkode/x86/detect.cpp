@@ -25,6 +25,11 @@
 // processors with AVX2.) The state between blocks is the UTF-8 skip (the
 // positions of the next block the last triple still covers) and the two
 // skip flags, the flag after the last position each step saw.
+//
+// The mask arithmetic is the same whatever the vectors: SSE2 gives the
+// masks of a block in four quarters, AVX2 in two halves, AVX-512 at once.
+// The 7-bit and UCS-2 stretches need no state between blocks: their masks
+// tell where the scan must stop and what it counts.
 #include "zenkode/x86/detect.h"
 
 #include "zenkode/engine/bits.h"
