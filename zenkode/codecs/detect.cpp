@@ -33,11 +33,12 @@
 // time first, with AVX2 or AVX-512; the SSE2 blocks and the plain steps
 // then take the rest.
 //
-// The portable tier goes eight positions at a time: 64-bit words pass over
-// 7-bit stretches without ESC or '+' and runs of ASCII in the settled
-// stretch, a byte table gives the class bits of the other settled
-// positions for the same pair table, and the UCS-2 stretch goes a code unit
-// at a time.
+// The portable tier has no vectors but 64-bit words. The settled stretch
+// goes 64 positions at a time on the same bit masks as the kernels, the
+// masks gathered from a byte table, and its last few positions eight at a
+// time through the pair table; words pass over 7-bit stretches without '+'
+// (counting designations on the way), and the UCS-2 stretch goes a code
+// unit at a time.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -515,6 +516,70 @@ inline bool settled_word(Evidence& ev, const u8* text, i32 i) noexcept {
   return true;
 }
 
+// The bits of a word whose bytes are each 0 or 1, byte k to bit k.
+constexpr u64 byte_bits(u64 w) noexcept {
+  return (w * 0x0102040810204080ull) >> 56;
+}
+
+// Positions i .. i + 63 of the settled scan on bit masks
+// (codecs/detect_masks.h), the masks gathered from the byte table: the
+// roles of eight bytes packed into a word, one role bit at a time moved
+// into eight mask bits by a multiplication. Reads bytes i .. i + 65, which
+// must lie inside the text; false, with nothing changed, when a NUL among
+// bytes i .. i + 64 needs the plain steps.
+inline bool settled_masks(Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  u64 any = 0;
+  for (int k = 0; k < 64; k += 8) {
+    const u64 w = load_word(p + k);
+    if (has_nul(w)) return false;
+    any |= w;
+  }
+  if (p[64] == 0) return false;
+  if ((any & kHighBits) == 0) {
+    // As in settled_word: bytes below 0x80 end every skip.
+    ev.pairs = PairState{0, false, false};
+    return true;
+  }
+  // Role bits: 0 UTF-8 lead, 1 Shift_JIS lead, 2 EUC byte, 3 UTF-8
+  // continuation, 4 Shift_JIS trail, 7 odd-high.
+  u64 lead8 = 0, lead_sjis = 0, euc = 0, cont = 0, trail = 0, high = 0;
+  for (int k = 0; k < 64; k += 8) {
+    u64 roles = 0;
+    for (int b = 0; b < 8; ++b) {
+      roles |= static_cast<u64>(kByteRoles.role[p[k + b]]) << (8 * b);
+    }
+    lead8 |= byte_bits(roles & kOnes) << k;
+    lead_sjis |= byte_bits((roles >> 1) & kOnes) << k;
+    euc |= byte_bits((roles >> 2) & kOnes) << k;
+    cont |= byte_bits((roles >> 3) & kOnes) << k;
+    trail |= byte_bits((roles >> 4) & kOnes) << k;
+    high |= byte_bits((roles >> 7) & kOnes) << k;
+  }
+  const u32 r64 = kByteRoles.role[p[64]];
+  const u32 r65 = kByteRoles.role[p[65]];
+  // The masks of the second and third bytes, with bytes 64 and 65.
+  const u64 cont1 = cont >> 1 | static_cast<u64>(r64 >> 3 & 1) << 63;
+  const u64 cont2 = cont >> 2 | static_cast<u64>(r64 >> 3 & 1) << 62 |
+                    static_cast<u64>(r65 >> 3 & 1) << 63;
+  const u64 trail1 = trail >> 1 | static_cast<u64>(r64 >> 4 & 1) << 63;
+  const u64 euc1 = euc >> 1 | static_cast<u64>(r64 >> 2 & 1) << 63;
+  const detect_wide::Classes c{lead8 & cont1 & cont2, lead_sjis & trail1,
+                               euc & euc1, high};
+  detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
+                        ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
+                        ev.odd_high};
+  detect_wide::Chains ch(st);
+  ch.block<detect_wide::WordCount>(c, detect_wide::odd_bits(i));
+  ch.store(st);
+  ev.pairs = PairState{st.utf8_skip, st.sjis_skip, st.euc_skip};
+  ev.utf8 = st.utf8;
+  ev.sjis = st.sjis;
+  ev.euc = st.euc;
+  ev.odd_high = st.odd_high;
+  return true;
+}
+
 // Positions i .. i + 7 before the first byte above 0x7F (no NUL so far),
 // taken only when they do nothing but count JIS designations: no NUL among
 // bytes i .. i + 8, no byte above 0x7F and (while the UTF-7 test runs) no
@@ -644,6 +709,7 @@ i32 kanji_code_type(const u8* text, i32 length,
     } else if (!ev.eight_bit) {
       while (i + 11 <= length && seven_bit_word(ev, text, i)) i += 8;
     } else if (!ev.seven_bit) {
+      while (i + 66 <= length && settled_masks(ev, text, i)) i += 64;
       while (i + 10 <= length && settled_word(ev, text, i)) i += 8;
     }
 #endif

@@ -23,24 +23,13 @@
 #if defined(ZENKODE_X86)
 #include <immintrin.h>
 #endif
+#include "zenkode/codecs/detect_masks.h"
 #include "zenkode/internal.h"
 
 #if defined(ZENKODE_X86)
 #define ZENKODE_DETECT_WIDE 1
 
 namespace zenkode::detect_wide {
-
-// What the settled stretch keeps: the skip state of the pair tests, the
-// three counts and the odd-high flag.
-struct Pairs {
-  u32 utf8_skip;  // 0-2
-  bool sjis_skip;
-  bool euc_skip;
-  i32 utf8;
-  i32 sjis;
-  i32 euc;
-  bool odd_high;
-};
 
 // The settled scan of the positions from i on, 64 at a time, as long as
 // bytes up to position + 65 lie inside the text (i + 66 <= length) and the
