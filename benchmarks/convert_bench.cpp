@@ -412,7 +412,7 @@ std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora
         std::fprintf(stderr, "%s%s\n", line.c_str(), good ? "" : "  -> NOT TIMED");
       }
     }
-    for (const char* enc : {"sjis", "euc", "jis", "utf8"}) {
+    for (const char* enc : {"sjis", "euc", "jis", "utf8", "ucs2"}) {
       const Text& in = full.at(enc);
       uchardet_t ud = uchardet_new();
       uchardet_handle_data(ud, in.bytes(), in.size());
@@ -540,7 +540,7 @@ void register_all(const std::map<std::string, Corpus>& corpora,
         });
       }
     }
-    for (const char* enc : {"sjis", "euc", "jis", "utf8"}) {
+    for (const char* enc : {"sjis", "euc", "jis", "utf8", "ucs2"}) {
       const Text& in = corpus.at(enc);
       const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + enc + "/";
       benchmark::RegisterBenchmark((prefix + "zenkode:measure").c_str(),

@@ -1,18 +1,37 @@
 // GetKanjiCodeType: the decision on typical and borderline texts, the
-// pairing of bytes that the skips produce, and the reach of its look-ahead.
+// pairing of bytes that the skips produce, UCS-2 without a byte-order mark,
+// and the reach of its look-ahead. Every case runs on every tier this
+// processor has, and once through the exported function.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "reference/reference.h"
 #include "support/guarded.h"
 #include "support/zenkode_api.h"
+#include "zenkode/internal.h"
 
 namespace {
 
+using zenkode::Isa;
 using zktest::GuardedText;
 using zktest::zk;
+
+// The tiers this processor runs, portable first.
+std::vector<Isa> tiers() {
+  std::vector<Isa> all;
+  for (const Isa isa : zenkode::kAllIsas) {
+    if (zenkode::isa::runs(isa)) all.push_back(isa);
+  }
+  return all;
+}
+
+int detect(const char* text, int count, Isa isa) {
+  return zenkode::kanji_code_type(reinterpret_cast<const zenkode::u8*>(text),
+                                  count, isa);
+}
 
 const char* name_of(int type) {
   switch (type) {
@@ -129,9 +148,15 @@ TEST(KanjiCodeType, Cases) {
     // The text is followed by its terminator and one more byte, so that
     // counts up to size + 1 and the look-ahead stay readable.
     const std::string text = c.text + std::string(2, '\0');
-    const int got = zk().GetKanjiCodeType(text.data(), count);
-    EXPECT_EQ(got, c.expected) << c.why << ": got " << name_of(got)
-                               << ", expected " << name_of(c.expected);
+    for (const Isa isa : tiers()) {
+      const int got = detect(text.data(), count, isa);
+      EXPECT_EQ(got, c.expected)
+          << c.why << " (" << zenkode::isa::name(isa) << "): got "
+          << name_of(got) << ", expected " << name_of(c.expected);
+    }
+    const int exported = zk().GetKanjiCodeType(text.data(), count);
+    EXPECT_EQ(exported, c.expected) << c.why << " (exported): got "
+                                    << name_of(exported);
   }
 }
 
@@ -160,8 +185,12 @@ TEST(KanjiCodeType, ReadsNoFurtherThanItMay) {
   for (const Placed& p : placed) {
     const GuardedText text = p.terminated ? GuardedText::bytes(p.text)
                                           : GuardedText::unterminated(p.text);
-    const int got = zk().GetKanjiCodeType(text.chars(), p.count);
-    EXPECT_EQ(got, p.expected) << p.why << ": got " << name_of(got);
+    for (const Isa isa : tiers()) {
+      const int got = detect(text.chars(), p.count, isa);
+      EXPECT_EQ(got, p.expected)
+          << p.why << " (" << zenkode::isa::name(isa) << "): got "
+          << name_of(got);
+    }
   }
 }
 
@@ -182,8 +211,166 @@ TEST(KanjiCodeType, NeverReadsPastTheTerminatorOfGeneratedTexts) {
     const GuardedText text = GuardedText::bytes(s);
     const int size = static_cast<int>(s.size());
     for (int count = size - 1; count <= size + 1; ++count) {
-      const int got = zk().GetKanjiCodeType(text.chars(), count);
-      EXPECT_STRNE(name_of(got), "not a code type");
+      for (const Isa isa : tiers()) {
+        const int got = detect(text.chars(), count, isa);
+        EXPECT_STRNE(name_of(got), "not a code type")
+            << zenkode::isa::name(isa);
+      }
+    }
+  }
+}
+
+// 7-bit text long enough for the block paths, with one piece put at every
+// position: a JIS designation, a UTF-7 run that is broken or closed, an
+// 8-bit byte.
+TEST(KanjiCodeType, SevenBitPiecesAtEveryPlace) {
+  struct Piece {
+    std::string bytes;
+    int expected;
+  };
+  const std::vector<Piece> pieces = {
+      {"\x1B$B", KC_JIS},     {"\x1B$(P", KC_JIS}, {"\x1B$(Q", KC_UTF7},
+      {"+ZeVn.a", KC_ASCII},  {"+ZeVn-.", KC_UTF7}, {"\xE3\x81\x82", KC_SJIS},
+  };
+  const std::string filler(300, 'a');
+  for (const Piece& piece : pieces) {
+    for (std::size_t at = 0; at + piece.bytes.size() <= filler.size(); ++at) {
+      std::string text = filler;
+      text.replace(at, piece.bytes.size(), piece.bytes);
+      for (const Isa isa : tiers()) {
+        EXPECT_EQ(detect(text.c_str(), static_cast<int>(text.size()), isa),
+                  piece.expected)
+            << zenkode::isa::name(isa) << ", piece at " << at;
+      }
+    }
+  }
+}
+
+// ASCII past a first 8-bit byte (the settled stretch) with one piece put at
+// every position, so that it meets every edge of the blocks: a NUL, which
+// ends the stretch, a UCS-2 line break (CR NUL: UCS-2 at an even position,
+// binary at an odd one), a pair of each kind.
+TEST(KanjiCodeType, SettledPiecesAtEveryPlace) {
+  const std::vector<std::string> pieces = {
+      std::string(1, '\0'), std::string("\r\0", 2), "\xA4\xA2", "\x83\x65",
+      "\xE3\x81\x82"};
+  std::string filler = "\x81" + std::string(300, 'a');
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 1; at + piece.size() <= filler.size(); ++at) {
+      std::string text = filler;
+      text.replace(at, piece.size(), piece);
+      const auto guarded = GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const zenkode::u8*>(guarded.chars());
+      const int size = static_cast<int>(text.size());
+      const int expected = zenkode::reference::kanji_code_type(p, size);
+      for (const Isa isa : tiers()) {
+        EXPECT_EQ(detect(guarded.chars(), size, isa), expected)
+            << zenkode::isa::name(isa) << ", piece " << at << " bytes in";
+      }
+    }
+  }
+}
+
+// UCS-2 little-endian text without a byte-order mark, long enough for the
+// block paths of every tier: Japanese and ASCII, with a U+0000 unit or a
+// unit whose high byte is 0xA0-0xF7 put at every unit position, at every
+// length, odd ones included (the last byte is then a low byte alone).
+std::string ucs2_le(const std::u16string& units) {
+  std::string bytes;
+  for (const char16_t u : units) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
+}
+
+std::u16string repeat(const std::u16string& line, std::size_t units) {
+  std::u16string text;
+  while (text.size() < units) text += line;
+  text.resize(units);
+  return text;
+}
+
+TEST(KanjiCodeType, Ucs2WithoutByteOrderMark) {
+  struct Text {
+    const char* why;
+    std::u16string units;
+  };
+  const std::vector<Text> texts = {
+      // 日本語のテキスト、ＡＢＣ。 and a line break, and U+9FFF and U+F8FF,
+      // whose high bytes are next to the odd-high ones
+      {"Japanese", repeat(u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9"
+                          u"\u30C8\u3001\uFF21\uFF22\uFF23\u3002\u9FFF"
+                          u"\uF8FF\r\n",
+                          170)},
+      {"ASCII", repeat(u"Hello, world! 1 + 1 = 2\r\n", 170)},
+      // Led by Shift_JIS テス (its odd bytes are no odd-high bytes): the
+      // first NUL comes late, and at an even position (U+3000).
+      {"late NUL", repeat(u"\u6583\u5883", 37) +
+                       repeat(u"\u3042\u3000\u4E9C\u000A", 133)},
+  };
+  for (const Text& t : texts) {
+    const std::string text = ucs2_le(t.units);
+    const int size = static_cast<int>(text.size());
+    for (const Isa isa : tiers()) {
+      const char* tier = zenkode::isa::name(isa);
+      EXPECT_EQ(detect(text.data(), size, isa), KC_UNICODE)
+          << t.why << " (" << tier << ")";
+      // Every length: the same as the reference (binary until the first
+      // line break, UCS-2 from there on).
+      const auto whole = GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const zenkode::u8*>(whole.chars());
+      for (int length = 2; length <= size; ++length) {
+        ASSERT_EQ(detect(whole.chars(), length, isa),
+                  zenkode::reference::kanji_code_type(p, length))
+            << t.why << " (" << tier << "), length " << length;
+      }
+      // A U+0000 unit or a unit with an odd-high byte anywhere makes the
+      // text binary, unless it lies where only its last byte is examined.
+      for (const char16_t bad : {u'\u0000', u'\uA000', u'\uAC00', u'\uF7FF'}) {
+        for (std::size_t at = 0; at < t.units.size(); ++at) {
+          std::u16string units = t.units;
+          units[at] = bad;
+          const std::string changed = ucs2_le(units);
+          for (const int cut : {0, 1}) {
+            const int length = size - cut;
+            const int expected = 2 * static_cast<int>(at) + 1 <= length - 2
+                                     ? KC_BINARY
+                                     : zenkode::reference::kanji_code_type(
+                                           reinterpret_cast<const zenkode::u8*>(
+                                               changed.data()),
+                                           length);
+            ASSERT_EQ(detect(changed.data(), length, isa), expected)
+                << t.why << " (" << tier << "), unit " << std::hex
+                << static_cast<int>(bad) << std::dec << " at " << at
+                << ", length " << length;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The first NUL at every place relative to the blocks: Shift_JIS bytes, then
+// UCS-2 Japanese from an even or an odd position on.
+TEST(KanjiCodeType, Ucs2AfterALatePrefix) {
+  const std::string ucs2 =
+      ucs2_le(repeat(u"\u65E5\u3000\u672C\u000D\u000A", 150));
+  for (std::size_t prefix = 0; prefix < 140; ++prefix) {
+    // 83 65 ... is Shift_JIS テテ...; neither byte is an odd-high one.
+    std::string bytes;
+    for (std::size_t k = 0; k < prefix; ++k) bytes += "\x83\x65"[k % 2];
+    bytes += ucs2;
+    const auto guarded = GuardedText::unterminated(bytes);
+    const auto* p = reinterpret_cast<const zenkode::u8*>(guarded.chars());
+    const int size = static_cast<int>(bytes.size());
+    for (const Isa isa : tiers()) {
+      for (int length = size - 130; length <= size; ++length) {
+        ASSERT_EQ(detect(guarded.chars(), length, isa),
+                  zenkode::reference::kanji_code_type(p, length))
+            << zenkode::isa::name(isa) << ", prefix " << prefix
+            << ", length " << length;
+      }
     }
   }
 }

@@ -1,9 +1,10 @@
 // The wide stretches of GetKanjiCodeType (zenkode/x86/detect.h): each
 // kernel against the plain steps it stands for, state and counts included
 // (a wrong count seldom changes the decision), and the whole routine on
-// every instruction set against the frozen reference on long random texts.
+// every tier against the frozen reference on long random texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/guarded.h"
 #include "zenkode/x86/detect.h"
 #include "zenkode/internal.h"
+#include "zenkode/zenkode.h"
 
 namespace {
 
@@ -39,7 +41,29 @@ const std::vector<Alphabet> kAlphabets = {
                           "\xA4\xE3")},
     // 7-bit text with escape sequences and UTF-7 runs.
     {"7-bit", std::string("\x1B$B@(OPQ+-/aZ! \r\n")},
+    // UCS-2 LE kana, kanji, CR LF, U+3000, U+9FFF and U+F8FF by whole
+    // units (see random_units), now and then U+0000, U+A000, U+F7FF or
+    // U+AC00, which make the text binary.
+    {"UCS-2", std::string("B0\x9CN\r\0\n\0\0""0A\0\xFF\x9F\xFF\xF8"
+                          "\0\0\0\xA0\xFF\xF7\0\xAC",
+                          24)},
 };
+
+// Random UCS-2 units: pairs of the alphabet's bytes, the last four of them
+// (the ones that make the text binary) only one in bad_one_in.
+std::string random_units(std::mt19937& rng, const std::string& alphabet,
+                         std::size_t length, int bad_one_in) {
+  const std::size_t units = alphabet.size() / 2;
+  std::string text;
+  std::uniform_int_distribution<std::size_t> good(0, units - 5);
+  std::uniform_int_distribution<int> bad(0, bad_one_in);
+  while (text.size() < length) {
+    const std::size_t k = bad(rng) == 0 ? units - 4 + rng() % 4 : good(rng);
+    text += alphabet.substr(2 * k, 2);
+  }
+  text.resize(length);
+  return text;
+}
 
 std::string random_text(std::mt19937& rng, const std::string& alphabet,
                         std::size_t length, int nul_one_in) {
@@ -110,20 +134,25 @@ i32 settled_end(const std::string& text, i32 from) {
 #if defined(ZENKODE_DETECT_WIDE)
 using Settled = i32 (*)(const u8*, i32, i32, zenkode::detect_wide::Pairs&);
 using SevenBit = i32 (*)(const u8*, i32, i32, bool, i32&);
+using Ucs2 = i32 (*)(const u8*, i32, i32, i32&);
 
 struct Kernels {
   const char* name;
   bool available;
   Settled settled;
   SevenBit seven_bit;
+  Ucs2 ucs2;
 };
 
 std::vector<Kernels> kernels() {
-  return {{"AVX2", zenkode::isa::runs(zenkode::Isa::avx2), zenkode::detect_wide::settled_avx2,
-           zenkode::detect_wide::seven_bit_avx2},
-          {"AVX-512", zenkode::isa::runs(zenkode::Isa::avx512),
-           zenkode::detect_wide::settled_avx512,
-           zenkode::detect_wide::seven_bit_avx512}};
+  namespace wide = zenkode::detect_wide;
+  // The sse tier has a settled kernel only.
+  return {{"sse", zenkode::isa::runs(zenkode::Isa::sse), wide::settled_sse2,
+           nullptr, nullptr},
+          {"avx2", zenkode::isa::runs(zenkode::Isa::avx2), wide::settled_avx2,
+           wide::seven_bit_avx2, wide::ucs2_avx2},
+          {"avx512", zenkode::isa::runs(zenkode::Isa::avx512),
+           wide::settled_avx512, wide::seven_bit_avx512, wide::ucs2_avx512}};
 }
 
 bool operator==(const zenkode::detect_wide::Pairs& a,
@@ -179,7 +208,7 @@ TEST(DetectWide, SettledKernelsFollowThePlainSteps) {
 TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
   std::mt19937 rng(11);
   for (const auto& k : kernels()) {
-    if (!k.available) continue;
+    if (!k.available || k.seven_bit == nullptr) continue;
     for (int round = 0; round < 400; ++round) {
       std::string text = random_text(rng, kAlphabets.back().bytes,
                                      67 + round * 13 % 700, 0);
@@ -221,6 +250,45 @@ TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
     }
   }
 }
+
+// The UCS-2 kernels count the line breaks of whole blocks and stop at the
+// first block with a U+0000 unit or an odd-high byte, from either parity.
+TEST(DetectWide, Ucs2KernelsStopAndCountAsThePlainSteps) {
+  std::mt19937 rng(17);
+  for (const auto& k : kernels()) {
+    if (!k.available || k.ucs2 == nullptr) continue;
+    for (int round = 0; round < 400; ++round) {
+      const std::string text =
+          random_units(rng, kAlphabets.back().bytes, 65 + round * 11 % 900,
+                       round % 2 == 0 ? 200 : 5000);
+      const auto guarded = zktest::GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+      const i32 length = static_cast<i32>(text.size());
+      const i32 from = round % 3;
+      // The plain steps past a NUL, block by block.
+      i32 expected = from;
+      i32 expected_breaks = 7;
+      for (; expected + 65 <= length; expected += 64) {
+        i32 breaks = 0;
+        bool binary = false;
+        for (i32 i = expected; i < expected + 64; ++i) {
+          if (i % 2 == 0) {
+            binary = binary || (p[i] == 0 && p[i + 1] == 0);
+            if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == 0) ++breaks;
+          } else {
+            binary = binary || (p[i] >= 0xA0 && p[i] <= 0xF7);
+          }
+        }
+        if (binary) break;
+        expected_breaks += breaks;
+      }
+      i32 breaks = 7;
+      ASSERT_EQ(k.ucs2(p, from, length, breaks), expected)
+          << k.name << ", round " << round;
+      ASSERT_EQ(breaks, expected_breaks) << k.name << ", round " << round;
+    }
+  }
+}
 #endif
 
 // The whole routine, on whatever this machine offers, against the
@@ -232,17 +300,76 @@ TEST(DetectWide, LongTextsDetectAsTheReference) {
     std::string text;
     std::uniform_int_distribution<std::size_t> which(0, kAlphabets.size() - 1);
     std::uniform_int_distribution<std::size_t> stretch(1, 300);
+    // Every fourth text is mostly UCS-2, which needs a NUL early on.
+    const bool ucs2 = round % 4 == 1;
     while (text.size() < 1500) {
-      text += random_text(rng, kAlphabets[which(rng)].bytes, stretch(rng),
-                          round % 8 == 0 ? 2000 : 0);
+      const Alphabet& a = ucs2 && rng() % 4 != 0 ? kAlphabets.back()
+                                                : kAlphabets[which(rng)];
+      text += a.name == kAlphabets.back().name
+                  ? random_units(rng, a.bytes,
+                                 ucs2 ? stretch(rng) * 4 : stretch(rng), 3000)
+                  : random_text(rng, a.bytes, stretch(rng),
+                                round % 8 == 0 ? 2000 : 0);
     }
     const auto guarded = zktest::GuardedText::bytes(text);
     const auto* p = reinterpret_cast<const u8*>(guarded.chars());
-    for (i32 length = 60; length <= static_cast<i32>(text.size()) + 1;
-         length += length < 200 ? 1 : 61) {
-      ASSERT_EQ(zenkode::kanji_code_type(p, length),
-                zenkode::reference::kanji_code_type(p, length))
-          << "round " << round << ", length " << length;
+    for (const zenkode::Isa isa : zenkode::kAllIsas) {
+      if (!zenkode::isa::runs(isa)) continue;
+      for (i32 length = 60; length <= static_cast<i32>(text.size()) + 1;
+           length += length < 200 ? 1 : 61) {
+        ASSERT_EQ(zenkode::kanji_code_type(p, length, isa),
+                  zenkode::reference::kanji_code_type(p, length))
+            << zenkode::isa::name(isa) << ", round " << round << ", length "
+            << length;
+      }
+    }
+  }
+}
+
+// Texts whose counts tie, so that one pair counted too many or too few
+// changes the decision: a random settled text, then ASCII, which clears the
+// skips, then as many UTF-8, Shift_JIS and EUC characters as bring the
+// three counts level, or one of them one ahead. Long NUL-free stretches
+// like these are where the sse tier walks four chains at once.
+TEST(DetectWide, CountsTieOnEveryTier) {
+  std::mt19937 rng(19);
+  const int winner[3] = {KC_UTF8, KC_SJIS, KC_EUC};
+  const std::string extra[3] = {"\xE3\x81\x82" "a", "\x83\x65" "a",
+                                "\xB4\xC1" "a"};
+  for (int round = 0; round < 200; ++round) {
+    // The first byte is 8-bit: it stands alone, and the rest is settled.
+    std::string body = "\x81";
+    std::uniform_int_distribution<std::size_t> which(0, 4);
+    std::uniform_int_distribution<std::size_t> stretch(1, 200);
+    const std::size_t size = 100 + static_cast<std::size_t>(round) * 37 % 3000;
+    while (body.size() < size) {
+      body += random_text(rng, kAlphabets[which(rng)].bytes, stretch(rng), 0);
+    }
+    body += "aa";
+    PlainPairs plain{{0, false, false, 0, 0, 0, false}};
+    plain.run(reinterpret_cast<const u8*>(body.data()), 1,
+              static_cast<i32>(body.size()));
+    const i32 counts[3] = {plain.st.utf8, plain.st.sjis, plain.st.euc};
+    const i32 level = std::max({counts[0], counts[1], counts[2]});
+    for (int ahead = -1; ahead < 3; ++ahead) {
+      std::string text = body;
+      for (int k = 0; k < 3; ++k) {
+        for (i32 n = counts[k]; n < level + (k == ahead ? 1 : 0); ++n) {
+          text += extra[k];
+        }
+      }
+      const auto guarded = zktest::GuardedText::bytes(text);
+      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+      const i32 length = static_cast<i32>(text.size());
+      const i32 expected = zenkode::reference::kanji_code_type(p, length);
+      ASSERT_EQ(expected, ahead < 0 ? KC_UNKNOWN : winner[ahead])
+          << "round " << round;
+      for (const zenkode::Isa isa : zenkode::kAllIsas) {
+        if (!zenkode::isa::runs(isa)) continue;
+        ASSERT_EQ(zenkode::kanji_code_type(p, length, isa), expected)
+            << zenkode::isa::name(isa) << ", round " << round << ", ahead "
+            << ahead;
+      }
     }
   }
 }

@@ -12,20 +12,35 @@
 // terminated at position length - 1 or later is never read past its
 // terminator.
 //
-// The scan spends nearly all its time in one situation: past the first
-// byte above 0x80 (so the UTF-7 test and the escape count have stopped)
-// and before any NUL. There only the pair tests and the odd-high flag are
-// left, and they run 16 positions at a time: SSE2 classifies every
-// position (UTF-8 triple, Shift_JIS pair, EUC pair) and a table, built at
-// compile time from the same steps, moves the skip counters and the three
-// counts on two positions per read. Everything else, and the last few
-// positions, runs through the plain steps.
+// The scan spends nearly all its time in one of three situations. Before
+// the first byte above 0x7F (the 7-bit stretch) a position only counts a
+// JIS designation, unless it is NUL, 8-bit or '+'. Past the first byte
+// above 0x80 (so the UTF-7 test and the escape count have stopped) and
+// before any NUL (the settled stretch) only the pair tests and the odd-high
+// flag are left. Past the first NUL (the UCS-2 stretch) only the UCS-2 line
+// breaks count, and a U+0000 unit or an odd-high byte ends the scan.
 //
-// Where the processor has AVX2 or AVX-512, that stretch and the 7-bit one
-// before the first byte above 0x7F go 64 positions at a time first, with
-// the skips worked out on bit masks (detect_wide.cpp); the SSE2 blocks
-// and the plain steps then take the rest.
+// On the sse tier the settled stretch goes 64 positions at a time, with
+// the skips worked out on bit masks (zenkode/x86/detect.h), and the other
+// two 16 at a time. The last few positions of the settled stretch, where
+// the 64-position kernel stops, go in blocks of 16 too: SSE2 classifies
+// every position (UTF-8 triple, Shift_JIS pair, EUC pair) and a table,
+// built at compile time from the same steps, moves the skip counters and
+// the three counts on two positions per read. Everything else runs through
+// the plain steps.
+//
+// On the avx2 and avx512 tiers all three stretches go 64 positions at a
+// time first, with AVX2 or AVX-512; the SSE2 blocks and the plain steps
+// then take the rest.
+//
+// The portable tier has no vectors but 64-bit words. The settled stretch
+// goes 64 positions at a time on the same bit masks as the kernels, the
+// masks gathered from a byte table, and its last few positions eight at a
+// time through the pair table; words pass over 7-bit stretches without '+'
+// (counting designations on the way), and the UCS-2 stretch goes a code
+// unit at a time.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "zenkode/x86/detect.h"
@@ -228,6 +243,16 @@ struct Evidence {
 };
 
 #if defined(ZENKODE_SSE2)
+// The number of bits set in a 16-bit mask, in a few operations: the SSE2
+// compile may not use the popcount instruction, and the compiler's builtin
+// then calls a library function.
+constexpr i32 ones16(u32 m) noexcept {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return static_cast<i32>((m + (m >> 8)) & 0x1Fu);
+}
+
 // Bit i set where byte i lies in first..last.
 inline __m128i bytes_in(__m128i v, u8 first, u8 last) noexcept {
   const __m128i above = _mm_subs_epu8(
@@ -318,16 +343,6 @@ inline bool settled_block(Evidence& ev, const u8* text, i32 i) noexcept {
   return true;
 }
 
-inline int ones(unsigned mask) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-  return __builtin_popcount(mask);
-#else
-  int n = 0;
-  for (; mask != 0; mask &= mask - 1) ++n;
-  return n;
-#endif
-}
-
 // Positions i .. i + 15 before the first byte above 0x7F (no NUL so far).
 // There a position does nothing but count a JIS designation, unless its
 // first byte is NUL or above 0x7F, its second byte is NUL, or (while the
@@ -365,133 +380,280 @@ inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
     while ((stops >> n & 1u) == 0) ++n;
     counted &= (1u << n) - 1;
   }
-  ev.escapes += ones(counted);
+  ev.escapes += ones16(counted);
   return n;
 }
 
-// The settled scan of positions first .. last - 1, a multiple of 16 apart,
-// with bytes up to last + 1 inside the text and no NUL among them. Each
-// block's table reads wait for the block before, so the range is cut at
-// positions where the skip state is known to be clear, and kChains parts
-// are walked side by side. Two positions in a row whose first byte is
-// below 0x80 clear it: such a byte is no UTF-8 continuation byte, so no
-// UTF-8 skip is pending at it, and each clears one of the other two flags.
-// Without such cuts the range goes in one part.
-constexpr int kChains = 4;  // the walk below is written out for four
+// Positions i .. i + 15 past the first NUL, where a position only counts a
+// UCS-2 line break (CR or LF, then NUL, at an even position) unless it
+// makes the text binary: a NUL NUL at an even position or a byte 0xA0-0xF7
+// at an odd one. Even and odd positions are tested at once and told apart
+// by a mask. Reads bytes i .. i + 16, which must lie inside the text; false,
+// with nothing changed, for a block the plain steps must see.
+inline bool ucs2_block(Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nul1 = _mm_cmpeq_epi8(b1, zero);
+  const unsigned even = i % 2 == 0 ? 0x5555u : 0xAAAAu;
+  const unsigned binary =
+      (static_cast<unsigned>(_mm_movemask_epi8(
+           _mm_and_si128(_mm_cmpeq_epi8(b0, zero), nul1))) &
+       even) |
+      (static_cast<unsigned>(_mm_movemask_epi8(bytes_in(b0, 0xA0, 0xF7))) &
+       ~even);
+  if (binary != 0) return false;
+  const __m128i crlf =
+      _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')),
+                   _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
+  ev.line_breaks += ones16(
+      static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even);
+  return true;
+}
+#else
+// The portable blocks: eight positions at a time, on 64-bit words where a
+// whole word can be passed over and with a byte table where the pair tests
+// must look at each position. Only whether a word holds a byte is asked of
+// it, never where, so the byte order does not matter.
 
-inline void settled_range(Evidence& ev, const u8* text, i32 first,
-                          i32 last) noexcept {
-  i32 start[kChains + 1];
-  start[0] = first;
-  start[kChains] = last;
-  const i32 part = (last - first) / kChains / 16 * 16;
-  bool cut = part >= 64;
-  for (int k = 1; k < kChains && cut; ++k) {
-    // A cut at a block boundary: the state there is clear if the two
-    // positions before it start with bytes below 0x80.
-    i32 j = first + part * k;
-    while (j < last && !(text[j - 1] < 0x80 && text[j - 2] < 0x80)) j += 16;
-    cut = j < start[k - 1] + part * 2 && j < last;
-    start[k] = j;
-  }
-  if (!cut) {
-    for (i32 i = first; i < last; i += 16) settled_block(ev, text, i);
-    return;
-  }
+using u64 = std::uint64_t;
 
-  u32 state[kChains] = {encode(ev.pairs) * 64, 0, 0, 0};
-  i32 at[kChains];
-  for (int k = 0; k < kChains; ++k) at[k] = start[k];
-  alignas(16) u8 index[kChains][16];
-  for (;;) {
-    // Blocks whose first bytes are all below 0x80 have no pair and clear
-    // the state (the range has no NUL, and such bytes are not odd-high).
-    bool all = true;
-    for (int k = 0; k < kChains; ++k) {
-      while (at[k] < start[k + 1] &&
-             _mm_movemask_epi8(_mm_loadu_si128(
-                 reinterpret_cast<const __m128i*>(text + at[k]))) == 0) {
-        at[k] += 16;
-        state[k] = 0;
-      }
-      all = all && at[k] < start[k + 1];
-    }
-    if (!all) break;
-    bool ascii = true;
-    for (int k = 0; k < kChains; ++k) {
-      bool block_ascii = false;
-      classify(text, at[k], index[k], ev.odd_high, &block_ascii);
-      ascii = ascii && block_ascii;
-      at[k] += 16;
-    }
-    if (ascii) {
-      for (int k = 0; k < kChains; ++k) state[k] = 0;
-      continue;
-    }
-    // The four walks interleaved, each state kept in a register.
-    u32 s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
-    u32 added = 0;
-    for (int j = 0; j < 8; ++j) {
-      const u32 e0 = kPairTable.next[s0 + index[0][j]];
-      const u32 e1 = kPairTable.next[s1 + index[1][j]];
-      const u32 e2 = kPairTable.next[s2 + index[2][j]];
-      const u32 e3 = kPairTable.next[s3 + index[3][j]];
-      s0 = e0 & 0x3FF;
-      s1 = e1 & 0x3FF;
-      s2 = e2 & 0x3FF;
-      s3 = e3 & 0x3FF;
-      added += (e0 >> 10) + (e1 >> 10) + (e2 >> 10) + (e3 >> 10);
-    }
-    state[0] = s0;
-    state[1] = s1;
-    state[2] = s2;
-    state[3] = s3;
-    // At most 32 per count: the 6-bit fields do not overflow.
-    ev.utf8 += static_cast<i32>(added & 0x3F);
-    ev.sjis += static_cast<i32>((added >> 6) & 0x3F);
-    ev.euc += static_cast<i32>((added >> 12) & 0x3F);
+constexpr u64 kOnes = 0x0101010101010101ull;
+constexpr u64 kHighBits = 0x8080808080808080ull;
+
+inline u64 load_word(const u8* p) noexcept {
+  u64 w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether the word holds a NUL byte.
+constexpr bool has_nul(u64 w) noexcept {
+  return ((w - kOnes) & ~w & kHighBits) != 0;
+}
+
+// Whether the word holds the byte c.
+constexpr bool has_byte(u64 w, u8 c) noexcept { return has_nul(w ^ (kOnes * c)); }
+
+// The top bit of each byte that equals c, exactly (no carry between bytes).
+constexpr u64 bytes_equal(u64 w, u8 c) noexcept {
+  const u64 x = w ^ (kOnes * c);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// The roles of a byte in the pair tests of a position, one bit each: as its
+// first byte (UTF-8 lead 0xC0-0xFF, Shift_JIS lead, EUC byte: the class
+// bits kTriple, kSjisPair and kEucPair), as its second byte (UTF-8
+// continuation, Shift_JIS trail, EUC byte: the same shifted by 3) and as
+// its third (UTF-8 continuation, bit 6); bit 7 for 0xA0-0xF7, the odd-high
+// bytes.
+struct ByteRoles {
+  u8 role[256];
+};
+
+constexpr ByteRoles make_byte_roles() noexcept {
+  ByteRoles t{};
+  for (u32 b = 0; b < 256; ++b) {
+    const u8 c = static_cast<u8>(b);
+    const bool cont = c >= 0x80 && c <= 0xBF;
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    const bool trail = (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+    u32 r = 0;
+    if (c >= 0xC0) r |= kTriple;
+    if (lead) r |= kSjisPair;
+    if (is_euc_byte(c)) r |= kEucPair;
+    if (cont) r |= kTriple << 3;
+    if (trail) r |= kSjisPair << 3;
+    if (is_euc_byte(c)) r |= kEucPair << 3;
+    if (cont) r |= 0x40;
+    if (c >= 0xA0 && c <= 0xF7) r |= 0x80;
+    t.role[b] = static_cast<u8>(r);
   }
-  // What is left of each part, in order; the state at each cut is clear.
-  for (int k = 0; k < kChains; ++k) {
-    for (; at[k] < start[k + 1]; at[k] += 16) {
-      bool ascii = false;
-      classify(text, at[k], index[k], ev.odd_high, &ascii);
-      state[k] = ascii ? 0 : walk(state[k], index[k], ev);
+  return t;
+}
+
+inline constexpr ByteRoles kByteRoles = make_byte_roles();
+
+// The class bits of a position from the roles of its three bytes.
+constexpr u32 position_bits(u32 r0, u32 r1, u32 r2) noexcept {
+  return r0 & (r1 >> 3) & (((r2 >> 6) & kTriple) | kSjisPair | kEucPair);
+}
+
+// Positions i .. i + 7 of the settled scan (past the first byte above 0x80,
+// no NUL so far). Reads bytes i .. i + 9, which must lie inside the text;
+// false, with nothing changed, when a NUL among bytes i .. i + 8 needs the
+// plain steps.
+inline bool settled_word(Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  const u64 w = load_word(p);
+  if (has_nul(w) || p[8] == 0) return false;
+  if ((w & kHighBits) == 0) {
+    // No pair starts at a byte below 0x80, and such a byte ends every skip
+    // (it is no UTF-8 continuation byte): eight of them leave none.
+    ev.pairs = PairState{0, false, false};
+    return true;
+  }
+  u32 r[10];
+  for (int k = 0; k < 10; ++k) r[k] = kByteRoles.role[p[k]];
+  const int odd = i % 2 == 0 ? 1 : 0;
+  if (((r[odd] | r[odd + 2] | r[odd + 4] | r[odd + 6]) & 0x80) != 0) {
+    ev.odd_high = true;
+  }
+  u32 state = encode(ev.pairs) * 64;
+  u32 added = 0;
+  for (int k = 0; k < 8; k += 2) {
+    const u32 entry =
+        kPairTable.next[state + position_bits(r[k], r[k + 1], r[k + 2]) +
+                        position_bits(r[k + 1], r[k + 2], r[k + 3]) * 8];
+    state = entry & 0x3FF;
+    added += entry >> 10;
+  }
+  ev.pairs = decode(state / 64);
+  ev.utf8 += static_cast<i32>(added & 0x3F);
+  ev.sjis += static_cast<i32>((added >> 6) & 0x3F);
+  ev.euc += static_cast<i32>((added >> 12) & 0x3F);
+  return true;
+}
+
+// The bits of a word whose bytes are each 0 or 1, byte k to bit k.
+constexpr u64 byte_bits(u64 w) noexcept {
+  return (w * 0x0102040810204080ull) >> 56;
+}
+
+// Positions i .. i + 63 of the settled scan on bit masks
+// (codecs/detect_masks.h), the masks gathered from the byte table: the
+// roles of eight bytes packed into a word, one role bit at a time moved
+// into eight mask bits by a multiplication. Reads bytes i .. i + 65, which
+// must lie inside the text; false, with nothing changed, when a NUL among
+// bytes i .. i + 64 needs the plain steps.
+inline bool settled_masks(Evidence& ev, const u8* text, i32 i) noexcept {
+  const u8* p = text + i;
+  u64 any = 0;
+  for (int k = 0; k < 64; k += 8) {
+    const u64 w = load_word(p + k);
+    if (has_nul(w)) return false;
+    any |= w;
+  }
+  if (p[64] == 0) return false;
+  if ((any & kHighBits) == 0) {
+    // As in settled_word: bytes below 0x80 end every skip.
+    ev.pairs = PairState{0, false, false};
+    return true;
+  }
+  // Role bits: 0 UTF-8 lead, 1 Shift_JIS lead, 2 EUC byte, 3 UTF-8
+  // continuation, 4 Shift_JIS trail, 7 odd-high.
+  u64 lead8 = 0, lead_sjis = 0, euc = 0, cont = 0, trail = 0, high = 0;
+  for (int k = 0; k < 64; k += 8) {
+    u64 roles = 0;
+    for (int b = 0; b < 8; ++b) {
+      roles |= static_cast<u64>(kByteRoles.role[p[k + b]]) << (8 * b);
+    }
+    lead8 |= byte_bits(roles & kOnes) << k;
+    lead_sjis |= byte_bits((roles >> 1) & kOnes) << k;
+    euc |= byte_bits((roles >> 2) & kOnes) << k;
+    cont |= byte_bits((roles >> 3) & kOnes) << k;
+    trail |= byte_bits((roles >> 4) & kOnes) << k;
+    high |= byte_bits((roles >> 7) & kOnes) << k;
+  }
+  const u32 r64 = kByteRoles.role[p[64]];
+  const u32 r65 = kByteRoles.role[p[65]];
+  // The masks of the second and third bytes, with bytes 64 and 65.
+  const u64 cont1 = cont >> 1 | static_cast<u64>(r64 >> 3 & 1) << 63;
+  const u64 cont2 = cont >> 2 | static_cast<u64>(r64 >> 3 & 1) << 62 |
+                    static_cast<u64>(r65 >> 3 & 1) << 63;
+  const u64 trail1 = trail >> 1 | static_cast<u64>(r64 >> 4 & 1) << 63;
+  const u64 euc1 = euc >> 1 | static_cast<u64>(r64 >> 2 & 1) << 63;
+  const detect_wide::Classes c{lead8 & cont1 & cont2, lead_sjis & trail1,
+                               euc & euc1, high};
+  detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
+                        ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
+                        ev.odd_high};
+  detect_wide::Chains ch(st);
+  ch.block<detect_wide::WordCount>(c, detect_wide::odd_bits(i));
+  ch.store(st);
+  ev.pairs = PairState{st.utf8_skip, st.sjis_skip, st.euc_skip};
+  ev.utf8 = st.utf8;
+  ev.sjis = st.sjis;
+  ev.euc = st.euc;
+  ev.odd_high = st.odd_high;
+  return true;
+}
+
+// Positions i .. i + 7 before the first byte above 0x7F (no NUL so far),
+// taken only when they do nothing but count JIS designations: no NUL among
+// bytes i .. i + 8, no byte above 0x7F and (while the UTF-7 test runs) no
+// '+' among bytes i .. i + 7, and not inside a UTF-7 run. Reads bytes
+// i .. i + 10, which must lie inside the text.
+inline bool seven_bit_word(Evidence& ev, const u8* text, i32 i) noexcept {
+  const bool plus_stops = ev.seven_bit && ev.utf7;
+  if (plus_stops && ev.in_run) return false;
+  const u8* p = text + i;
+  const u64 w = load_word(p);
+  if ((w & kHighBits) != 0 || has_nul(w) || p[8] == 0 ||
+      (plus_stops && has_byte(w, '+'))) {
+    return false;
+  }
+  // ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P, without a branch on ESC: in
+  // Japanese text it comes and goes too irregularly to predict.
+  const u64 w2 = load_word(p + 2);
+  const u64 w3 = load_word(p + 3);
+  const u64 designations =
+      bytes_equal(w, kEsc) & bytes_equal(load_word(p + 1), '$') &
+      (bytes_equal(w2, '@') | bytes_equal(w2, 'B') |
+       (bytes_equal(w2, '(') & (bytes_equal(w3, 'O') | bytes_equal(w3, 'P'))));
+  // One bit per byte at most: the multiplication adds them up in the top
+  // byte.
+  ev.escapes += static_cast<i32>(((designations >> 7) * kOnes) >> 56);
+  return true;
+}
+
+// The UCS-2 stretch from an even position i on, a code unit (two positions)
+// at a time: the low byte at the even position, the high byte at the odd
+// one. Stops before a U+0000 unit or a high byte 0xA0-0xF7, which the
+// plain steps then find, and before the last two positions.
+inline i32 ucs2_units(Evidence& ev, const u8* text, i32 i,
+                      i32 length) noexcept {
+  for (; i + 3 <= length; i += 2) {
+    const u8 low = text[i];
+    const u8 high = text[i + 1];
+    if (high == 0) {
+      if (low == 0) break;
+      if (low == '\r' || low == '\n') ++ev.line_breaks;
+    } else if (static_cast<u8>(high - 0xA0) <= 0xF7 - 0xA0) {
+      break;
     }
   }
-  ev.pairs = decode(state[kChains - 1] / 64);
+  return i;
 }
 #endif
 
-#if defined(ZENKODE_DETECT_WIDE)
-// The widest instruction set the wide stretches may use: 0 (none), 1
-// (AVX2) or 2 (AVX-512); none for texts too short for one block.
-inline int wide_level(Isa isa, i32 length) noexcept {
-  if (length < 67) return 0;
-  if ((isa >= Isa::avx512)) return 2;
-  return (isa >= Isa::avx2) ? 1 : 0;
-}
+#if defined(ZENKODE_SSE2)
+// The 64-position kernels (zenkode/x86/detect.h, built wherever SSE2 is).
 
 // The 7-bit stretch from position i, 64 positions at a time; returns the
-// first position not done.
-inline i32 wide_seven_bit(int level, Evidence& ev, const u8* text, i32 i,
+// first position not done. For the avx2 and avx512 tiers.
+inline i32 wide_seven_bit(Isa isa, Evidence& ev, const u8* text, i32 i,
                           i32 length) noexcept {
   const bool plus_stops = ev.seven_bit && ev.utf7;
   if (plus_stops && ev.in_run) return i;
-  return level == 2 ? detect_wide::seven_bit_avx512(text, i, length,
-                                                    plus_stops, ev.escapes)
-                    : detect_wide::seven_bit_avx2(text, i, length, plus_stops,
-                                                  ev.escapes);
+  return isa >= Isa::avx512
+             ? detect_wide::seven_bit_avx512(text, i, length, plus_stops,
+                                             ev.escapes)
+             : detect_wide::seven_bit_avx2(text, i, length, plus_stops,
+                                           ev.escapes);
 }
 
-// The settled stretch from position i, 64 positions at a time.
-inline i32 wide_settled(int level, Evidence& ev, const u8* text, i32 i,
+// The settled stretch from position i, 64 positions at a time; on the sse
+// tier too.
+inline i32 wide_settled(Isa isa, Evidence& ev, const u8* text, i32 i,
                         i32 length) noexcept {
   detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
                         ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
                         ev.odd_high};
-  i = level == 2 ? detect_wide::settled_avx512(text, i, length, st)
-                 : detect_wide::settled_avx2(text, i, length, st);
+  i = isa >= Isa::avx512 ? detect_wide::settled_avx512(text, i, length, st)
+      : isa >= Isa::avx2 ? detect_wide::settled_avx2(text, i, length, st)
+                         : detect_wide::settled_sse2(text, i, length, st);
   ev.pairs = PairState{st.utf8_skip, st.sjis_skip, st.euc_skip};
   ev.utf8 = st.utf8;
   ev.sjis = st.sjis;
@@ -499,47 +661,56 @@ inline i32 wide_settled(int level, Evidence& ev, const u8* text, i32 i,
   ev.odd_high = st.odd_high;
   return i;
 }
+
+// The UCS-2 stretch from position i, 64 positions at a time.
+inline i32 wide_ucs2(Isa isa, Evidence& ev, const u8* text, i32 i,
+                     i32 length) noexcept {
+  return isa >= Isa::avx512
+             ? detect_wide::ucs2_avx512(text, i, length, ev.line_breaks)
+             : detect_wide::ucs2_avx2(text, i, length, ev.line_breaks);
+}
 #endif
 
 }  // namespace
 
-i32 kanji_code_type(const u8* text, i32 length, [[maybe_unused]] Isa isa) noexcept {
+i32 kanji_code_type(const u8* text, i32 length,
+                    [[maybe_unused]] Isa isa) noexcept {
   if (length < 2) return KC_UNKNOWN;
-#if defined(ZENKODE_DETECT_WIDE)
-  [[maybe_unused]] const int wide = wide_level(isa, length);
+#if defined(ZENKODE_SSE2)
+  const bool wide = isa >= Isa::avx2;
 #endif
   Evidence ev;
   i32 i = 0;
   for (;;) {
 #if defined(ZENKODE_SSE2)
-    if (!ev.nul) {
-      if (!ev.eight_bit) {
-#if defined(ZENKODE_DETECT_WIDE)
-        if (wide != 0) i = wide_seven_bit(wide, ev, text, i, length);
-#endif
-        while (i + 19 <= length) {
-          const i32 n = seven_bit_block(ev, text, i);
-          i += n;
-          if (n < 16) break;
-        }
-      } else if (!ev.seven_bit) {
-#if defined(ZENKODE_DETECT_WIDE)
-        if (wide != 0) i = wide_settled(wide, ev, text, i, length);
-#endif
-        // Blocks need bytes up to position + 17, and no NUL before the
-        // last of them.
-        const i32 end = length >= 18 ? length - 17 : 0;
-        if (end > i + 256) {
-          const void* nul = std::memchr(text + i, 0,
-                                        static_cast<std::size_t>(end + 17 - i));
-          if (nul == nullptr) {
-            const i32 last = i + (end - i) / 16 * 16;
-            settled_range(ev, text, i, last);
-            i = last;
-          }
-        }
-        while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
+    if (ev.nul) {
+      // Past the first NUL (and no odd-high byte so far, or the text would
+      // be binary already): the UCS-2 stretch.
+      if (wide) i = wide_ucs2(isa, ev, text, i, length);
+      while (i + 17 <= length && ucs2_block(ev, text, i)) i += 16;
+    } else if (!ev.eight_bit) {
+      if (wide) i = wide_seven_bit(isa, ev, text, i, length);
+      while (i + 19 <= length) {
+        const i32 n = seven_bit_block(ev, text, i);
+        i += n;
+        if (n < 16) break;
       }
+    } else if (!ev.seven_bit) {
+      // The wide settled scan stops only where fewer than 66 bytes are left
+      // or at a block with a NUL; blocks of 16 positions then take what
+      // they can (they need bytes up to position + 17, and no NUL before
+      // the last of them).
+      i = wide_settled(isa, ev, text, i, length);
+      while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
+    }
+#else
+    if (ev.nul) {
+      if (i % 2 == 0) i = ucs2_units(ev, text, i, length);
+    } else if (!ev.eight_bit) {
+      while (i + 11 <= length && seven_bit_word(ev, text, i)) i += 8;
+    } else if (!ev.seven_bit) {
+      while (i + 66 <= length && settled_masks(ev, text, i)) i += 64;
+      while (i + 10 <= length && settled_word(ev, text, i)) i += 8;
     }
 #endif
     if (i + 1 >= length) break;

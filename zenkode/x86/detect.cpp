@@ -1,143 +1,18 @@
-// The wide stretches of the detection scan (see detect_wide.h).
+// The wide stretches of the detection scan (see detect.h), with the mask
+// arithmetic of codecs/detect_masks.h.
 //
-// The settled stretch is done on bit masks of 64 positions. Vector compares
-// give, for every position, whether it starts a UTF-8 triple (T), a
-// Shift_JIS pair (S) or an EUC pair (E); the skip rules then become
-// arithmetic on the masks:
-//
-// - Two triples are never fewer than three positions apart (the two bytes
-//   after a lead byte 0xC0-0xFF are continuation bytes 0x80-0xBF, which
-//   lead no triple), so no pending UTF-8 skip ever hides a triple: every T
-//   counts, and the UTF-8 step takes T and the two positions after each.
-// - The Shift_JIS step sees the other positions. Among them, in order, a
-//   position counts when it matches and the one before it did not count
-//   (that one's skip flag would take it). In a run of matching positions
-//   that means every other one from the run's start, which additions find
-//   for all runs at once: adding the starts of some runs carries through
-//   exactly those runs.
-// - The EUC step sees the positions the Shift_JIS step neither counted nor
-//   skipped, and pairs them the same way.
-//
-// A step does not see every position, so "every other one" counts the
-// positions it sees: a parity mask (key) tells, for each position, whether
-// an odd number of seen positions lies below it. (Gathering the seen
-// positions with pext would do the same, but pext is very slow on some
-// processors with AVX2.) The state between blocks is the UTF-8 skip (the
-// positions of the next block the last triple still covers) and the two
-// skip flags, the flag after the last position each step saw.
+// The mask arithmetic is the same whatever the vectors: SSE2 gives the
+// masks of a block in four quarters, AVX2 in two halves, AVX-512 at once.
+// The 7-bit and UCS-2 stretches need no state between blocks: their masks
+// tell where the scan must stop and what it counts.
 #include "zenkode/x86/detect.h"
+
+#include "zenkode/engine/bits.h"
 
 #if defined(ZENKODE_DETECT_WIDE)
 
 namespace zenkode::detect_wide {
 namespace {
-
-using u64 = unsigned long long;
-
-constexpr u64 kEven = 0x5555555555555555ull;
-
-// The masks of 64 positions.
-struct Classes {
-  u64 triple;
-  u64 sjis;
-  u64 euc;
-  u64 high_byte;  // 0xA0-0xF7, for the odd-high flag
-};
-
-// Bit p: whether an odd number of the bits of h lie below p.
-ZENKODE_TARGET_AVX2 inline u64 parity_below(u64 h) noexcept {
-  u64 x = h << 1;
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
-}
-
-// One skip-flag step over the positions in `seen`, of which those in
-// `match` start a pair. key holds, for each position that matters, the
-// parity of the seen positions below it. Returns the number of pairs
-// counted, moves `skip` to the flag after the block, sets `left` to the
-// seen positions that neither counted nor were skipped and `taken_first`
-// to the first seen position when the flag coming in took it.
-//
-// The positions not seen join the runs of matching ones (a run is then a
-// stretch in which every seen position matches), and a seen position
-// counts when as many seen positions lie between it and its run's start
-// as make its key equal the start's.
-ZENKODE_TARGET_AVX2 inline u64 pair_step(u64 seen, u64 key, u64 match,
-                                         u64& skip, u64& left,
-                                         u64& taken_first) noexcept {
-  const u64 holes = ~seen;
-  taken_first = seen & (0 - seen) & (0 - skip);
-  const u64 m = match & seen & ~taken_first;
-  const u64 runs = m | holes;
-  const u64 starts = runs & ~(runs << 1);
-  // Adding its start carries through a run whose start has key 0.
-  const u64 key0_runs = runs & ~(runs + (starts & ~key));
-  const u64 counted = m & (key0_runs ^ key);
-  // Each count takes the next seen position: the carry of a bit added
-  // after it runs over the positions not seen.
-  const u64 taken = (holes + (counted << 1 | skip)) & seen;
-  left = seen & ~counted & ~taken;
-  if (seen != 0) skip = (counted << _lzcnt_u64(seen)) >> 63;
-  return static_cast<u64>(_mm_popcnt_u64(counted));
-}
-
-// The state and counts of the settled stretch as masks and sums.
-struct Chains {
-  u64 utf8_cover;  // the first positions of the next block a triple covers
-  u64 sjis_skip;
-  u64 euc_skip;
-  u64 utf8 = 0;
-  u64 sjis = 0;
-  u64 euc = 0;
-  u64 odd_high = 0;
-
-  explicit Chains(const Pairs& st) noexcept
-      : utf8_cover((1ull << st.utf8_skip) - 1),
-        sjis_skip(st.sjis_skip ? 1 : 0),
-        euc_skip(st.euc_skip ? 1 : 0) {}
-
-  // A block whose first bytes are all below 0x80: no pair, and every skip
-  // is over by its end.
-  void ascii() noexcept { utf8_cover = sjis_skip = euc_skip = 0; }
-
-  ZENKODE_TARGET_AVX2 void block(const Classes& c, u64 odd) noexcept {
-    odd_high |= c.high_byte & odd;
-    // (In a scan no triple starts where the one before still covers, as
-    // said above; dropping such a triple keeps to the steps whatever state
-    // a caller starts from.)
-    const u64 t = c.triple & ~utf8_cover;
-    const u64 covered = t | t << 1 | t << 2 | utf8_cover;
-    utf8_cover = t >> 62 | t >> 63;
-    utf8 += static_cast<u64>(_mm_popcnt_u64(t));
-    const u64 seen = ~covered;
-    const u64 key = parity_below(seen);
-    u64 after_sjis = 0;
-    u64 taken = 0;
-    sjis += pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken);
-    // The EUC step sees those positions less the Shift_JIS pairs and the
-    // first position if the flag coming in took it. A pair takes two seen
-    // positions and only positions not seen lie inside it, so where it
-    // matters the parity changes only after a first position taken.
-    u64 after_euc = 0;
-    euc += pair_step(after_sjis, key ^ (0 - (taken << 1)), c.euc, euc_skip,
-                     after_euc, taken);
-  }
-
-  void store(Pairs& st) const noexcept {
-    st.utf8_skip = static_cast<u32>(utf8_cover == 3 ? 2 : utf8_cover);
-    st.sjis_skip = sjis_skip != 0;
-    st.euc_skip = euc_skip != 0;
-    st.utf8 += static_cast<i32>(utf8);
-    st.sjis += static_cast<i32>(sjis);
-    st.euc += static_cast<i32>(euc);
-    st.odd_high = st.odd_high || odd_high != 0;
-  }
-};
 
 // Asks for the bytes 1 KB ahead. The scan waits on memory otherwise once
 // the text no longer fits in the cache: measured on 8 MB of Japanese text,
@@ -147,8 +22,54 @@ inline void prefetch_ahead(const u8* p) noexcept {
   _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
 }
 
-// Bits of the odd positions of a block starting at i.
-inline u64 odd_bits(i32 i) noexcept { return i % 2 == 0 ? ~kEven : kEven; }
+
+// ---- SSE2: a block is four 16-byte quarters.
+
+inline __m128i load16(const u8* p) noexcept {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline u64 mask16(__m128i v) noexcept {
+  return static_cast<u32>(_mm_movemask_epi8(v));
+}
+
+// 0xFF where the byte lies in first..last.
+inline __m128i in16(__m128i v, u8 first, u8 last) noexcept {
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first)));
+  return _mm_cmpeq_epi8(
+      _mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
+}
+
+// Classifies the 16 positions at p into bits shift .. shift + 15 of c;
+// false when a NUL among their bytes or the byte after them needs the
+// plain steps.
+inline bool classify16(const u8* p, u64 shift, Classes& c) noexcept {
+  const __m128i b0 = load16(p);
+  const __m128i b1 = load16(p + 1);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b0, b1),
+                                       _mm_setzero_si128())) != 0) {
+    return false;
+  }
+  const __m128i b2 = load16(p + 2);
+  // Continuation bytes 0x80-0xBF are the signed bytes below -64.
+  const __m128i below = _mm_set1_epi8(-64);
+  const __m128i triple =
+      _mm_and_si128(in16(b0, 0xC0, 0xFF),
+                    _mm_and_si128(_mm_cmplt_epi8(b1, below),
+                                  _mm_cmplt_epi8(b2, below)));
+  // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC with bit 5 flipped;
+  // trail bytes are 0x40-0xFC less 0x7F.
+  const __m128i sjis = _mm_and_si128(
+      in16(_mm_xor_si128(b0, _mm_set1_epi8(0x20)), 0xA1, 0xDC),
+      _mm_andnot_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8(0x7F)),
+                       in16(b1, 0x40, 0xFC)));
+  const __m128i euc = _mm_and_si128(in16(b0, 0xA1, 0xFE), in16(b1, 0xA1, 0xFE));
+  c.triple |= mask16(triple) << shift;
+  c.sjis |= mask16(sjis) << shift;
+  c.euc |= mask16(euc) << shift;
+  c.high_byte |= mask16(in16(b0, 0xA0, 0xF7)) << shift;
+  return true;
+}
 
 // ---- AVX2: a block is two 32-byte halves.
 
@@ -221,15 +142,45 @@ ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
 ZENKODE_TARGET_AVX2 inline i32 seven_bit_end(u64 stop, u64 counted,
                                              i32& escapes) noexcept {
   if (stop == 0) {
-    escapes += static_cast<i32>(_mm_popcnt_u64(counted));
+    escapes += static_cast<i32>(bits::popcount(counted));
     return 64;
   }
-  const u64 n = _tzcnt_u64(stop);
-  escapes += static_cast<i32>(_mm_popcnt_u64(counted & ((1ull << n) - 1)));
+  const unsigned n = bits::first_bit(stop);
+  escapes += static_cast<i32>(bits::popcount(counted & bits::low_bits64(n)));
   return static_cast<i32>(n);
 }
 
 }  // namespace
+
+i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept {
+  Chains ch(st);
+  for (; i + 66 <= length; i += 64) {
+    const u8* p = text + i;
+    prefetch_ahead(p);
+    // A block of bytes below 0x80 (and no NUL) has no pair.
+    const __m128i any = _mm_or_si128(_mm_or_si128(load16(p), load16(p + 16)),
+                                     _mm_or_si128(load16(p + 32), load16(p + 48)));
+    if (_mm_movemask_epi8(any) == 0) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(
+              _mm_min_epu8(_mm_min_epu8(load16(p), load16(p + 16)),
+                           _mm_min_epu8(load16(p + 32), load16(p + 48))),
+              _mm_setzero_si128())) != 0 ||
+          p[64] == 0) {
+        break;
+      }
+      ch.ascii();
+      continue;
+    }
+    Classes c{0, 0, 0, 0};
+    if (!classify16(p, 0, c) || !classify16(p + 16, 16, c) ||
+        !classify16(p + 32, 32, c) || !classify16(p + 48, 48, c)) {
+      break;
+    }
+    ch.block<WordCount>(c, odd_bits(i));
+  }
+  ch.store(st);
+  return i;
+}
 
 ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
                                      Pairs& st) noexcept {
@@ -249,7 +200,7 @@ ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
     Classes c{0, 0, 0, 0};
     classify32(p, lo0, lo1, 0, c);
     classify32(p + 32, hi0, hi1, 32, c);
-    ch.block(c, odd_bits(i));
+    ch.block<PopcntCount>(c, odd_bits(i));
   }
   ch.store(st);
   return i;
@@ -280,7 +231,7 @@ ZENKODE_TARGET_AVX512 i32 settled_avx512(const u8* text, i32 i, i32 length,
              in64(b1, 0x40, 0xFC) & ~eq64(b1, 0x7F);
     c.euc = in64(b0, 0xA1, 0xFE) & in64(b1, 0xA1, 0xFE);
     c.high_byte = in64(b0, 0xA0, 0xF7);
-    ch.block(c, odd_bits(i));
+    ch.block<PopcntCount>(c, odd_bits(i));
   }
   ch.store(st);
   return i;
@@ -350,6 +301,62 @@ ZENKODE_TARGET_AVX512 i32 seven_bit_avx512(const u8* text, i32 i, i32 length,
     }
     const i32 n = seven_bit_end(stop, counted, escapes);
     if (n < 64) return i + n;
+  }
+  return i;
+}
+
+// The UCS-2 stretch: the masks of one block of 64 positions, from the byte
+// at each position (b0) and the byte after it (b1). Even positions (of the
+// text) may start a U+0000 unit or a line break, odd ones hold the high
+// bytes.
+struct Ucs2Masks {
+  u64 nul0;  // b0 is NUL
+  u64 nul1;  // b1 is NUL
+  u64 crlf;  // b0 is CR or LF
+  u64 high;  // b0 is 0xA0-0xF7
+};
+
+// Adds the block's line breaks; false, with nothing added, when the block
+// makes the text binary.
+inline bool ucs2_block(const Ucs2Masks& m, i32 i, i32& line_breaks) noexcept {
+  const u64 even = i % 2 == 0 ? kEven : ~kEven;
+  if (((m.nul0 & m.nul1 & even) | (m.high & ~even)) != 0) return false;
+  line_breaks += static_cast<i32>(bits::popcount(m.crlf & m.nul1 & even));
+  return true;
+}
+
+ZENKODE_TARGET_AVX2 i32 ucs2_avx2(const u8* text, i32 i, i32 length,
+                                  i32& line_breaks) noexcept {
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 65 <= length; i += 64) {
+    prefetch_ahead(text + i);
+    Ucs2Masks m{0, 0, 0, 0};
+    for (int half = 0; half < 64; half += 32) {
+      const u8* p = text + i + half;
+      const __m256i b0 = load32(p);
+      m.nul0 |= mask32(_mm256_cmpeq_epi8(b0, zero)) << half;
+      m.nul1 |= mask32(_mm256_cmpeq_epi8(load32(p + 1), zero)) << half;
+      m.crlf |= mask32(_mm256_or_si256(eq32(b0, '\r'), eq32(b0, '\n')))
+                << half;
+      m.high |= mask32(in32(b0, 0xA0, 0xF7)) << half;
+    }
+    if (!ucs2_block(m, i, line_breaks)) break;
+  }
+  return i;
+}
+
+ZENKODE_TARGET_AVX512 i32 ucs2_avx512(const u8* text, i32 i, i32 length,
+                                      i32& line_breaks) noexcept {
+  for (; i + 65 <= length; i += 64) {
+    const u8* p = text + i;
+    prefetch_ahead(p);
+    const __m512i b0 = load64(p);
+    const __m512i b1 = load64(p + 1);
+    const Ucs2Masks m{_mm512_testn_epi8_mask(b0, b0),
+                      _mm512_testn_epi8_mask(b1, b1),
+                      eq64(b0, '\r') | eq64(b0, '\n'),
+                      in64(b0, 0xA0, 0xF7)};
+    if (!ucs2_block(m, i, line_breaks)) break;
   }
   return i;
 }
