@@ -75,7 +75,10 @@ class Run:
 def load(path):
     """(context, {benchmark name: MB/s}): the median over repetitions."""
     with open(path) as f:
-        data = json.load(f)
+        text = f.read()
+    if not text.strip():  # a run whose filter matched nothing
+        return None, {}
+    data = json.loads(text)
     medians, runs = {}, collections.defaultdict(list)
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
@@ -102,6 +105,8 @@ def load_all(paths):
     widths = collections.defaultdict(dict)
     for path in paths:
         context, results = load(path)
+        if context is None:
+            continue
         width = context.get("zenkode_width", "x86-64")
         tier = context.get("zenkode_isa", "unknown")
         run = widths[width].setdefault(tier, Run())
@@ -151,7 +156,8 @@ def fmt(x):
 def ratio(a, b, target=None):
     if a is None or b is None:
         return "–"
-    r = a / b
+    # Compared as shown, so that a cell reading 1.00× is not below 1×.
+    r = round(a / b, 2)
     return "%.2f×%s" % (r, BELOW if target is not None and r < target else "")
 
 
@@ -414,14 +420,15 @@ def plot_tiers(width, width_runs, path):
             ticks.append((top + y - 1) / 2)
             y += 0.8
         ax.axvline(1, color="gray", linestyle="--")
-        ticks_x = [0.25, 0.5, 1, 1.5, 2, 3, 5, 10, 20]
-        ax.set_xticks(ticks_x)
-        ax.set_xticklabels(["%g×" % t for t in ticks_x])
-        ax.minorticks_off()
         ax.set_yticks(ticks)
         ax.set_yticklabels([n.replace(DETECTION, "Detect ") for n in names], fontsize=8)
         ax.set_ylim(y, -1)
         ax.set_xscale("log")
+        ticks_x = [t for t in (0.1, 0.25, 0.5, 1, 1.5, 2, 3, 5, 10, 20)
+                   if ax.get_xlim()[0] <= t <= ax.get_xlim()[1]]
+        ax.set_xticks(ticks_x)
+        ax.set_xticklabels(["%g×" % t for t in ticks_x])
+        ax.minorticks_off()
         ax.set_xlabel("two passes, ratio to the fastest peer (log scale; black tick: aim)")
         ax.set_title("%s corpus, %s" % (corpus, width))
         ax.grid(axis="x", which="both", alpha=0.3)
@@ -455,6 +462,60 @@ def plot_sweep(results, path):
     save(fig, path)
 
 
+def side_by_side(widths):
+    """Per corpus, the two-pass ratio of every conversion, each tier's
+    widths next to each other."""
+    out = []
+    names = [w for w in ("x86-64", "x86-32") if w in widths] + \
+            [w for w in sorted(widths) if w not in ("x86-64", "x86-32")]
+    tiers = [t for t in TIERS if any(t in widths[w] for w in names)]
+    for corpus in CORPORA:
+        columns = [(t, w) for t in tiers for w in names if t in widths[w]]
+        out.append("`%s`, two passes (detection: one), ratio to the fastest peer; "
+                   "▼ below the tier's aim:\n" % corpus)
+        out.append("| conversion | " + " | ".join("%s %s" % (t, w.replace("x86-", "") + "-bit")
+                                                  for t, w in columns) + " |")
+        out.append("|---|" + "---:|" * len(columns))
+        conversions = []
+        for t, w in columns:
+            for n in rows(widths[w][t].results, corpus):
+                if n not in conversions:
+                    conversions.append(n)
+        for n in conversions:
+            cells = []
+            for t, w in columns:
+                run = widths[w][t]
+                sp = rows(run.results, corpus).get(n, {})
+                _, best, _ = fastest_peer(run, corpus, n, sp)
+                cells.append(ratio(two_pass(sp, n), best, aim(t, n, corpus)))
+            out.append("| %s | %s |" % (label(n), " | ".join(cells)))
+        out.append("")
+    return out
+
+
+def readme(path, widths, note):
+    """Replaces the results block of the README with the run's summary."""
+    with open(path) as f:
+        text = f.read()
+    head, sep, rest = text.partition("<!-- results:")
+    if not sep or "<!-- end of results -->" not in rest:
+        sys.exit("%s: no results block" % path)
+    tail = rest.split("<!-- end of results -->", 1)[1]
+    block = ["<!-- results: written by scripts/bench.sh (benchmarks/report.py --readme) -->",
+             note, ""]
+    block.extend(side_by_side(widths))
+    block.append("The speeds of the library and of every peer, per tier: "
+                 + ", ".join("[`benchmarks/results/%s.md`](benchmarks/results/%s.md)" % (w, w)
+                             for w in sorted(widths, reverse=True)) + ".\n")
+    for w in sorted(widths, reverse=True):
+        block.append("![Two-pass ratios by tier, %s](benchmarks/results/tiers-%s.png)\n" % (w, w))
+    block.append("![The library against iconv, ICU and uchardet per conversion, x86-64, "
+                 "widest tier](benchmarks/results/speed.png)\n")
+    block.append("![Time per call and speed by input size](benchmarks/results/by-size.png)")
+    with open(path, "w") as f:
+        f.write(head + "\n".join(block) + "\n<!-- end of results -->" + tail)
+
+
 def widest(width_runs):
     return tiers_of(width_runs)[-1]
 
@@ -470,6 +531,7 @@ def main():
                     "widest tier")
     ap.add_argument("--sweep-plot", help="PNG of speed by input size")
     ap.add_argument("--tier-plot-dir", help="write tiers-<width>.png here")
+    ap.add_argument("--readme", help="put the summary in this README's results block")
     args = ap.parse_args()
 
     widths = load_all(args.json)
@@ -483,6 +545,8 @@ def main():
         if args.tier_plot_dir:
             plot_tiers(width, widths[width],
                        os.path.join(args.tier_plot_dir, "tiers-%s.png" % width))
+    if args.readme:
+        readme(args.readme, widths, args.note)
     main_width = "x86-64" if "x86-64" in widths else sorted(widths)[0]
     top = widths[main_width][widest(widths[main_width])]
     if args.plot:

@@ -15,7 +15,7 @@
 #   <build>/bench/<width>/checks-<tier>.txt  output comparisons made before
 #                                       timing
 # A complete run (not quick, no filter, both widths) also copies the tables
-# and plots into benchmarks/results/.
+# and plots into benchmarks/results/ and puts the summary in README.md.
 #
 # Usage: scripts/bench.sh [quick]   (quick: 1 MB corpora, one short repetition)
 # Environment: BENCH_BUILD_DIR (build-bench; the 32-bit build goes in
@@ -128,19 +128,28 @@ note+=" per benchmark, interleaved at random, median; glibc $(ldd --version | se
 note+=" iconv, ICU $(pkg-config --modversion icu-uc), uchardet $(pkg-config --modversion uchardet)."
 note+=" The whole run, both widths and every tier, took $((elapsed / 60)) min $((elapsed % 60)) s."
 
+# A complete run also updates the README's summary and the copies in
+# benchmarks/results/.
+complete=false
+if ! $quick && [ "$filter" = . ] && [[ " $widths " == *" 64 "* && " $widths " == *" 32 "* ]]; then
+  complete=true
+fi
+readme=()
+$complete && readme=(--readme README.md)
 # The plots need matplotlib, which Debian installs for its own python3.
 python=python3
 $python -c "import matplotlib" 2>/dev/null || python=/usr/bin/python3
 $python benchmarks/report.py "${jsons[@]}" --note "$note" --markdown-dir "$out" \
-  --plot "$out/speed.png" --sweep-plot "$out/by-size.png" --tier-plot-dir "$out"
+  --plot "$out/speed.png" --sweep-plot "$out/by-size.png" --tier-plot-dir "$out" \
+  "${readme[@]}"
 for width in $widths; do
   tag=x86-$width
   [ "$width" = 32 ] && tag=x86-32
   sed -n '1,/^## /p' "$out/$tag.md" | sed '$d'
 done
-if ! $quick && [ "$filter" = . ] && [[ " $widths " == *" 64 "* && " $widths " == *" 32 "* ]]; then
+if $complete; then
   cp "$out"/x86-64.md "$out"/x86-32.md "$out"/speed.png "$out"/by-size.png \
      "$out"/tiers-x86-64.png "$out"/tiers-x86-32.png benchmarks/results/
-  echo "Copied the tables and plots into benchmarks/results/"
+  echo "Copied the tables and plots into benchmarks/results/; README.md's summary updated"
 fi
 echo "Written: $out/x86-*.md, $out/*.png (run time $((elapsed / 60)) min $((elapsed % 60)) s)"
