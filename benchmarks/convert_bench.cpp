@@ -16,20 +16,23 @@
 // anything is timed, every competitor converts the "-common" corpus, whose
 // characters all converters map alike, and its output is compared with the
 // library's; a competitor that disagrees is reported and not timed. One
-// that agrees there but cannot convert the full corpus (plain ISO-2022-JP
-// has no JIS X 0213 kanji) is timed on the "-common" corpus instead, which
-// bench.sh writes at the same size, and the run records that as the context
-// "substitute:<benchmark>"; report.py marks it. A detector's answer for
-// each file is recorded as "answer:<benchmark>".
+// that agrees there but cannot convert the full corpus (iconv's plain
+// JIS X 0208 converters stop at the first JIS X 0213 kanji) is timed on the
+// "-common" corpus instead, which bench.sh writes at the same size, and the
+// run records that as the context "substitute:<benchmark>"; report.py marks
+// it. A detector's answer for each file is recorded as the context
+// "answer:<benchmark>", and "wrong:<benchmark>" where it is not the file's
+// encoding.
 //
 // Names: <corpus>/<converter>/<who>, where who is zenkode:measure (null
 // output), zenkode:convert (one pass into a buffer that is large enough),
 // zenkode:2pass (measure, then convert into measured + 1, as callers do),
 // iconv, iconv-0208 or icu; <corpus>/GetKanjiCodeType.<encoding>/<who>,
-// where who is zenkode:measure, uchardet or icu; <corpus>/memcpy/<encoding>; sweep/<converter>/<bytes> times
-// the two passes on the first bytes of ja (repeated beyond its size).
-// --no-measure leaves out the measuring pass of the converters and memcpy.
-// benchmarks/report.py turns the JSON output into the ratio table and plot.
+// where who is zenkode:measure, uchardet or icu; <corpus>/memcpy/<encoding>;
+// sweep/<converter>/<bytes> times the two passes on the first bytes of ja
+// (repeated beyond its size). --no-measure leaves out the measuring pass of
+// the converters and memcpy. benchmarks/report.py turns the JSON output of
+// every tier and width into the ratio tables and plots.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <uchardet.h>
@@ -670,8 +673,9 @@ void register_all(const std::map<std::string, Corpus>& corpora,
     for (const DetectionCase& d : kDetection) {
       const Text& in = corpus.at(d.encoding);
       const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
-      benchmark::RegisterBenchmark((prefix + "zenkode:measure").c_str(),
-                                   [&in](benchmark::State& s) { time_detection(s, in, "zenkode"); });
+      benchmark::RegisterBenchmark(
+          (prefix + "zenkode:measure").c_str(),
+          [&in](benchmark::State& s) { time_detection(s, in, "zenkode"); });
       for (const char* who : kDetectors) {
         benchmark::RegisterBenchmark((prefix + who).c_str(), [&in, who](benchmark::State& s) {
           time_detection(s, in, who);
@@ -731,7 +735,8 @@ int main(int argc, char** argv) {
       return 0;
     } else {
       std::fprintf(stderr,
-                   "unknown argument %s (besides the benchmark flags: --corpus=DIR, --isa, --no-measure)\n",
+                   "unknown argument %s (besides the benchmark flags: --corpus=DIR, --isa, "
+                   "--no-measure)\n",
                    argv[i]);
       return 2;
     }
