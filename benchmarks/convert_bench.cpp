@@ -1,25 +1,43 @@
 // Throughput of every string converter of the library, called through its
 // exported C interface as users call it, against glibc iconv and ICU doing
 // the same conversion on the same input in the same run; GetKanjiCodeType
-// against uchardet; memcpy of the same bytes for scale.
+// against uchardet and ICU's charset detector; memcpy of the same bytes for
+// scale. The library runs on the tier ZENKODE_ISA names (--isa prints the
+// tier in use and exits; the run records it as the context zenkode_isa).
+//
+// Peers: for every conversion iconv's JIS X 0213 converter ("iconv": e.g.
+// SHIFT_JISX0213), its plain JIS X 0208 one where there is one
+// ("iconv-0208": SJIS, EUC-JP, ISO-2022-JP) and ICU's ("icu"), so that the
+// fastest converter a user could pick is among them.
 //
 // Inputs are the corpora of benchmarks/make_corpus.py (ja: Japanese prose,
 // mix: HTML-like pages with 5% Japanese), read from --corpus=DIR (by default
 // the build folder's corpus/, made by the target bench_corpus). Before
 // anything is timed, every competitor converts the "-common" corpus, whose
 // characters all converters map alike, and its output is compared with the
-// library's; a competitor that disagrees is reported and not timed.
+// library's; a competitor that disagrees is reported and not timed. One
+// that agrees there but cannot convert the full corpus (iconv's plain
+// JIS X 0208 converters stop at the first JIS X 0213 kanji) is timed on the
+// "-common" corpus instead, which bench.sh writes at the same size, and the
+// run records that as the context "substitute:<benchmark>"; report.py marks
+// it. A detector's answer for each file is recorded as the context
+// "answer:<benchmark>", and "wrong:<benchmark>" where it is not the file's
+// encoding.
 //
 // Names: <corpus>/<converter>/<who>, where who is zenkode:measure (null
 // output), zenkode:convert (one pass into a buffer that is large enough),
 // zenkode:2pass (measure, then convert into measured + 1, as callers do),
-// iconv or icu; <corpus>/memcpy/<encoding>; sweep/<converter>/<bytes> times
-// the two passes on the first bytes of ja (repeated beyond its size).
-// benchmarks/report.py turns the JSON output into the ratio table and plot.
+// iconv, iconv-0208 or icu; <corpus>/GetKanjiCodeType.<encoding>/<who>,
+// where who is zenkode:measure, uchardet or icu; <corpus>/memcpy/<encoding>;
+// sweep/<converter>/<bytes> times the two passes on the first bytes of ja
+// (repeated beyond its size). --no-measure leaves out the measuring pass of
+// the converters and memcpy. benchmarks/report.py turns the JSON output of
+// every tier and width into the ratio tables and plots.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <uchardet.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -36,6 +54,7 @@
 #include <vector>
 
 #include "zenkode.h"
+#include "zenkode/engine/isa.h"
 
 #ifndef ZENKODE_BENCH_CORPUS
 #define ZENKODE_BENCH_CORPUS "corpus"
@@ -244,12 +263,18 @@ enum class Match {
 };
 
 struct RivalEntry {
-  const char* who;  // "iconv" or "icu"
+  const char* who;  // "iconv", "iconv-0208" or "icu"
   std::function<std::unique_ptr<Rival>()> open;
 };
 
 RivalEntry by_iconv(const char* to, const char* from) {
   return {"iconv", [=] { return std::unique_ptr<Rival>(new Iconv(to, from)); }};
+}
+
+// iconv's plain JIS X 0208 converters: faster than the JIS X 0213 ones, and
+// enough for text without the characters JIS X 0213 adds.
+RivalEntry by_iconv_0208(const char* to, const char* from) {
+  return {"iconv-0208", [=] { return std::unique_ptr<Rival>(new Iconv(to, from)); }};
 }
 
 template <typename R, typename... Args>
@@ -278,24 +303,32 @@ std::vector<Conversion> conversions() {
   std::vector<Conversion> c;
   c.push_back({"SjisToUnicode", "sjis", 2, zk<unsigned short, char, SjisToUnicode>,
                Match::kBytes,
-               {by_iconv("UCS-2LE", "SHIFT_JISX0213"), by_icu<IcuToUChars>(kIcuSjis)}, true});
+               {by_iconv("UCS-2LE", "SHIFT_JISX0213"), by_iconv_0208("UCS-2LE", "SJIS"),
+                by_icu<IcuToUChars>(kIcuSjis)},
+               true});
   c.push_back({"UnicodeToSjis", "ucs2", 1, zk<char, unsigned short, UnicodeToSjis>,
                Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "UCS-2LE"), by_icu<IcuFromUChars>(kIcuSjis)}, true});
+               {by_iconv("SHIFT_JISX0213", "UCS-2LE"), by_iconv_0208("SJIS", "UCS-2LE"),
+                by_icu<IcuFromUChars>(kIcuSjis)},
+               true});
   c.push_back({"UTF8ToUnicode", "utf8", 2, zk<unsigned short, char, UTF8ToUnicode>,
                Match::kBytes, {by_iconv("UCS-2LE", "UTF-8"), by_icu<IcuFromUtf8>()}, true});
   c.push_back({"UnicodeToUTF8", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF8>,
                Match::kBytes, {by_iconv("UTF-8", "UCS-2LE"), by_icu<IcuToUtf8>()}, true});
   c.push_back({"EucToSjis", "euc", 1, zk<char, char, EucToSjis>, Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "EUC-JISX0213"), by_icu<IcuConvertEx>(kIcuSjis, kIcuEuc)},
+               {by_iconv("SHIFT_JISX0213", "EUC-JISX0213"), by_iconv_0208("SJIS", "EUC-JP"),
+                by_icu<IcuConvertEx>(kIcuSjis, kIcuEuc)},
                true});
   c.push_back({"SjisToEuc", "sjis", 1, zk<char, char, SjisToEuc>, Match::kBytes,
-               {by_iconv("EUC-JISX0213", "SHIFT_JISX0213"), by_icu<IcuConvertEx>(kIcuEuc, kIcuSjis)},
+               {by_iconv("EUC-JISX0213", "SHIFT_JISX0213"), by_iconv_0208("EUC-JP", "SJIS"),
+                by_icu<IcuConvertEx>(kIcuEuc, kIcuSjis)},
                true});
   c.push_back({"Iso2022jpToSjis", "jis", 1, zk<char, char, Iso2022jpToSjis>, Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"), by_icu<IcuConvertEx>(kIcuSjis, kIcuJis)},
+               {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"), by_iconv_0208("SJIS", "ISO-2022-JP"),
+                by_icu<IcuConvertEx>(kIcuSjis, kIcuJis)},
                true});
   const std::vector<RivalEntry> to_jis = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
+                                         by_iconv_0208("ISO-2022-JP", "SJIS"),
                                          by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
   c.push_back({"SjisToIso2022jp3", "sjis", 1, zk<char, char, SjisToIso2022jp3>,
                Match::kIso2022, to_jis, true});
@@ -316,7 +349,8 @@ std::vector<Conversion> conversions() {
   // on the common corpus (JIS X 0208 only) all three give the input back.
   c.push_back({"WinsjisToSzenkode", "cp932", 1, zk<char, char, WinsjisToSzenkode>,
                Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "CP932"), by_icu<IcuConvertEx>(kIcuSjis, "windows-31j")},
+               {by_iconv("SHIFT_JISX0213", "CP932"), by_iconv_0208("SJIS", "CP932"),
+                by_icu<IcuConvertEx>(kIcuSjis, "windows-31j")},
                false});
   // Nobody else widens half-width katakana inside Shift_JIS.
   c.push_back({"X0201ToX0208Kana", "sjis", 1, zk<char, char, X0201ToX0208Kana>,
@@ -365,14 +399,89 @@ bool same_output(Match match, const std::string& ours, const std::string& theirs
 
 std::size_t output_capacity(const Text& in) { return 4 * in.size() + 64; }
 
+// What the checks decided, by benchmark name (<corpus>/<conversion>/<who>).
+struct Checks {
+  std::set<std::string> failed;      // not timed
+  std::set<std::string> substitute;  // timed on the common corpus
+};
+
+// The detectors other than the library, each answering with a charset name.
+class Detector {
+ public:
+  virtual ~Detector() = default;
+  virtual const char* detect(const Text& in) = 0;
+};
+
+class Uchardet final : public Detector {
+ public:
+  Uchardet() : ud_(uchardet_new()) {}
+  ~Uchardet() override { uchardet_delete(ud_); }
+  const char* detect(const Text& in) override {
+    uchardet_reset(ud_);
+    uchardet_handle_data(ud_, in.bytes(), in.size());
+    uchardet_data_end(ud_);
+    return uchardet_get_charset(ud_);
+  }
+
+ private:
+  uchardet_t ud_;
+};
+
+// ICU's charset detector: its best match.
+class IcuDetector final : public Detector {
+ public:
+  IcuDetector() {
+    UErrorCode err = U_ZERO_ERROR;
+    csd_ = ucsdet_open(&err);
+  }
+  ~IcuDetector() override { ucsdet_close(csd_); }
+  const char* detect(const Text& in) override {
+    UErrorCode err = U_ZERO_ERROR;
+    ucsdet_setText(csd_, in.bytes(), byte_count(in), &err);
+    const UCharsetMatch* match = ucsdet_detect(csd_, &err);
+    const char* name = match ? ucsdet_getName(match, &err) : nullptr;
+    return U_FAILURE(err) || !name ? "" : name;
+  }
+
+ private:
+  UCharsetDetector* csd_ = nullptr;
+};
+
+const char* const kDetectors[] = {"uchardet", "icu"};
+
+std::unique_ptr<Detector> open_detector(const std::string& who) {
+  if (who == "icu") return std::unique_ptr<Detector>(new IcuDetector);
+  return std::unique_ptr<Detector>(new Uchardet);
+}
+
+// The files detection is timed on, with the library's code type for each
+// and the charset name a detector must give.
+struct DetectionCase {
+  const char* encoding;
+  int code;
+  const char* charset;
+};
+const DetectionCase kDetection[] = {{"sjis", KC_SJIS, "SHIFT_JIS"},
+                                    {"euc", KC_EUC, "EUC-JP"},
+                                    {"jis", KC_JIS, "ISO-2022-JP"},
+                                    {"utf8", KC_UTF8, "UTF-8"},
+                                    {"ucs2", KC_UNICODE, "UTF-16LE"}};
+
+bool same_charset(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if ((*a | 0x20) != (*b | 0x20)) return false;
+  }
+  return *a == *b;
+}
+
 // Runs every converter and every competitor once on the common corpus of
 // each kind and compares outputs; then once on the full corpus, where only
-// a failure to convert disqualifies (outputs may differ there by the
-// definitions of the conversions). Returns the names of the benchmarks
-// that must not be timed.
-std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora,
-                                    const std::vector<Conversion>& convs) {
-  std::set<std::string> failed;
+// a failure to convert matters (outputs may differ there by the definitions
+// of the conversions): such a competitor is timed on the common corpus.
+// Detectors are asked about every file and their answers recorded.
+Checks check_outputs(const std::map<std::string, Corpus>& corpora,
+                     const std::vector<Conversion>& convs) {
+  Checks checks;
   for (const char* kind : {"ja", "mix"}) {
     const Corpus& common = corpora.at(std::string(kind) + "-common");
     const Corpus& full = corpora.at(kind);
@@ -382,11 +491,12 @@ std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora
       if (!zenkode_output(c.zenkode, common.at(c.input), c.unit, ours) ||
           !zenkode_output(c.zenkode, full.at(c.input), c.unit, ours_full)) {
         std::fprintf(stderr, "check %s %s: the two passes of zenkode disagree\n", kind, c.name);
-        failed.insert(prefix + "zenkode");
+        checks.failed.insert(prefix + "zenkode");
         continue;
       }
       for (const RivalEntry& entry : c.rivals) {
         const std::unique_ptr<Rival> rival = entry.open();
+        const std::string name = prefix + entry.who;
         std::string line = std::string("check ") + kind + " " + c.name + " " + entry.who + ": ";
         bool good = rival->ok();
         if (!good) line += "cannot open the converter";
@@ -396,9 +506,15 @@ std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora
           Buffer out(output_capacity(in));
           const long n = rival->run(in, out.bytes(), out.capacity());
           line += on_common ? "common corpus " : "; full corpus ";
-          if (n < 0) {
+          if (n < 0 && on_common) {
             line += "fails to convert";
             good = false;
+            break;
+          }
+          if (n < 0) {
+            line += "fails to convert -> timed on the common corpus";
+            checks.substitute.insert(name);
+            benchmark::AddCustomContext("substitute:" + name, std::string(kind) + "-common");
             break;
           }
           std::string how;
@@ -408,22 +524,36 @@ std::set<std::string> check_outputs(const std::map<std::string, Corpus>& corpora
           line += how;
           if (on_common && !same) good = false;
         }
-        if (!good) failed.insert(prefix + entry.who);
+        if (!good) checks.failed.insert(name);
         std::fprintf(stderr, "%s%s\n", line.c_str(), good ? "" : "  -> NOT TIMED");
       }
     }
-    for (const char* enc : {"sjis", "euc", "jis", "utf8", "ucs2"}) {
-      const Text& in = full.at(enc);
-      uchardet_t ud = uchardet_new();
-      uchardet_handle_data(ud, in.bytes(), in.size());
-      uchardet_data_end(ud);
-      std::fprintf(stderr, "check %s.%s detection: zenkode 0x%04X, uchardet %s\n", kind, enc,
-                   GetKanjiCodeType(in.bytes(), static_cast<int>(in.size())),
-                   uchardet_get_charset(ud));
-      uchardet_delete(ud);
+    for (const DetectionCase& d : kDetection) {
+      const Text& in = full.at(d.encoding);
+      const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
+      const int code = GetKanjiCodeType(in.bytes(), static_cast<int>(in.size()));
+      std::string line = std::string("check ") + kind + "." + d.encoding + " detection (" +
+                         d.charset + "): zenkode ";
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%04X", code);
+      line += hex;
+      if (code != d.code) {
+        line += " (WRONG)";
+        benchmark::AddCustomContext("wrong:" + prefix + "zenkode:measure", hex);
+      }
+      for (const char* who : kDetectors) {
+        const std::string answer = open_detector(who)->detect(in);
+        line += std::string(", ") + who + " " + (answer.empty() ? "(none)" : answer);
+        benchmark::AddCustomContext("answer:" + prefix + who, answer);
+        if (!same_charset(answer.c_str(), d.charset)) {
+          line += " (WRONG)";
+          benchmark::AddCustomContext("wrong:" + prefix + who, answer.empty() ? "none" : answer);
+        }
+      }
+      std::fprintf(stderr, "%s\n", line.c_str());
     }
   }
-  return failed;
+  return checks;
 }
 
 // --- the timed loops -----------------------------------------------------------
@@ -477,19 +607,15 @@ void time_memcpy(benchmark::State& state, const Text& in) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void time_detection(benchmark::State& state, const Text& in, bool by_uchardet) {
-  uchardet_t ud = uchardet_new();
-  for (auto _ : state) {
-    if (by_uchardet) {
-      uchardet_reset(ud);
-      uchardet_handle_data(ud, in.bytes(), in.size());
-      uchardet_data_end(ud);
-      benchmark::DoNotOptimize(uchardet_get_charset(ud));
-    } else {
+void time_detection(benchmark::State& state, const Text& in, const std::string& who) {
+  if (who == "zenkode") {
+    for (auto _ : state) {
       benchmark::DoNotOptimize(GetKanjiCodeType(in.bytes(), static_cast<int>(in.size())));
     }
+  } else {
+    const std::unique_ptr<Detector> detector = open_detector(who);
+    for (auto _ : state) benchmark::DoNotOptimize(detector->detect(in));
   }
-  uchardet_delete(ud);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
@@ -505,7 +631,7 @@ Text prefix(const Text& file, std::size_t bytes, int unit_in) {
 }
 
 void register_all(const std::map<std::string, Corpus>& corpora,
-                  const std::vector<Conversion>& convs, const std::set<std::string>& failed) {
+                  const std::vector<Conversion>& convs, const Checks& checks, bool measure) {
   auto skip = [](benchmark::State& state) {
     state.SkipWithError("output differs from zenkode's (see the check lines)");
     for (auto _ : state) {
@@ -521,7 +647,8 @@ void register_all(const std::map<std::string, Corpus>& corpora,
           {"zenkode:convert", Pass::kConvert},
           {"zenkode:2pass", Pass::kBoth}};
       for (const auto& [who, pass] : passes) {
-        if (failed.count(prefix + "zenkode")) {
+        if (pass == Pass::kMeasure && !measure) continue;
+        if (checks.failed.count(prefix + "zenkode")) {
           benchmark::RegisterBenchmark((prefix + who).c_str(), skip);
           continue;
         }
@@ -531,24 +658,32 @@ void register_all(const std::map<std::string, Corpus>& corpora,
       }
       for (const RivalEntry& entry : c.rivals) {
         const std::string name = prefix + entry.who;
-        if (failed.count(name)) {
+        if (checks.failed.count(name)) {
           benchmark::RegisterBenchmark(name.c_str(), skip);
           continue;
         }
-        benchmark::RegisterBenchmark(name.c_str(), [&in, &entry](benchmark::State& s) {
-          time_rival(s, entry, in);
+        const Text& input = checks.substitute.count(name)
+                                ? corpora.at(std::string(kind) + "-common").at(c.input)
+                                : in;
+        benchmark::RegisterBenchmark(name.c_str(), [&input, &entry](benchmark::State& s) {
+          time_rival(s, entry, input);
         });
       }
     }
-    for (const char* enc : {"sjis", "euc", "jis", "utf8", "ucs2"}) {
-      const Text& in = corpus.at(enc);
-      const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + enc + "/";
-      benchmark::RegisterBenchmark((prefix + "zenkode:measure").c_str(),
-                                   [&in](benchmark::State& s) { time_detection(s, in, false); });
-      benchmark::RegisterBenchmark((prefix + "uchardet").c_str(),
-                                   [&in](benchmark::State& s) { time_detection(s, in, true); });
+    for (const DetectionCase& d : kDetection) {
+      const Text& in = corpus.at(d.encoding);
+      const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
+      benchmark::RegisterBenchmark(
+          (prefix + "zenkode:measure").c_str(),
+          [&in](benchmark::State& s) { time_detection(s, in, "zenkode"); });
+      for (const char* who : kDetectors) {
+        benchmark::RegisterBenchmark((prefix + who).c_str(), [&in, who](benchmark::State& s) {
+          time_detection(s, in, who);
+        });
+      }
     }
     for (const char* enc : kEncodings) {
+      if (!measure) break;
       const Text& in = corpus.at(enc);
       benchmark::RegisterBenchmark((std::string(kind) + "/memcpy/" + enc).c_str(),
                                    [&in](benchmark::State& s) { time_memcpy(s, in); });
@@ -574,7 +709,7 @@ void register_all(const std::map<std::string, Corpus>& corpora,
         ("sweep/GetKanjiCodeType/" + std::to_string(bytes)).c_str(),
         [&ja, bytes](benchmark::State& s) {
           const Text in = prefix(ja.at("sjis"), bytes, 1);
-          time_detection(s, in, false);
+          time_detection(s, in, "zenkode");
         });
   }
 }
@@ -584,16 +719,30 @@ void register_all(const std::map<std::string, Corpus>& corpora,
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::string dir = ZENKODE_BENCH_CORPUS;
+  bool measure = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--corpus=", 0) == 0) {
       dir = arg.substr(9);
+    } else if (arg == "--no-measure") {
+      // Fewer benchmarks for a sweep over the tiers: no measuring pass of
+      // the converters on its own (detection stays), no memcpy.
+      measure = false;
+    } else if (arg == "--isa") {
+      // The tier the exported functions run on in this process: ZENKODE_ISA
+      // if the processor has it, else the widest it has.
+      std::printf("%s\n", zenkode::isa::name(zenkode::isa::chosen()));
+      return 0;
     } else {
-      std::fprintf(stderr, "unknown argument %s (besides the benchmark flags: --corpus=DIR)\n",
+      std::fprintf(stderr,
+                   "unknown argument %s (besides the benchmark flags: --corpus=DIR, --isa, "
+                   "--no-measure)\n",
                    argv[i]);
       return 2;
     }
   }
+  benchmark::AddCustomContext("zenkode_isa", zenkode::isa::name(zenkode::isa::chosen()));
+  benchmark::AddCustomContext("zenkode_width", sizeof(void*) == 4 ? "x86-32" : "x86-64");
 
   std::map<std::string, Corpus> corpora;
   for (const char* name : {"ja", "ja-common", "mix", "mix-common"}) {
@@ -612,8 +761,8 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<Conversion> convs = conversions();
-  const std::set<std::string> failed = check_outputs(corpora, convs);
-  register_all(corpora, convs, failed);
+  const Checks checks = check_outputs(corpora, convs);
+  register_all(corpora, convs, checks, measure);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -10,7 +10,9 @@
 #            of the tests;
 #   windows  mingw-w64, wine (64- and 32-bit), a virtual display, screen
 #            shots, a Japanese locale and font, the i386 architecture, and
-#            a way to run 32-bit x86 programs where the kernel cannot.
+#            a way to run 32-bit x86 programs where the kernel cannot;
+#   bench32  the i386 builds of ICU, uchardet, Google Benchmark and glibc
+#            (its iconv modules), for the 32-bit converters' benchmark.
 set -euo pipefail
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -20,6 +22,7 @@ groups=("$@")
 
 packages=()
 windows=false
+i386=false
 for group in "${groups[@]}"; do
   case "$group" in
     build)
@@ -30,18 +33,22 @@ for group in "${groups[@]}"; do
                  googletest libbenchmark-dev pkg-config libicu-dev
                  libuchardet-dev python3-matplotlib nkf clang-format-14) ;;
     windows)
-      windows=true
+      windows=true i386=true
       packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64
                  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest
                  wine wine64 wine32:i386 xvfb imagemagick locales
                  fonts-ipafont-gothic) ;;
+    bench32)
+      i386=true
+      packages+=(g++-multilib libc6:i386 libicu-dev:i386 libuchardet-dev:i386
+                 libbenchmark-dev:i386) ;;
     *)
-      echo "install-deps.sh: unknown group '$group' (build, test, windows)" >&2
+      echo "install-deps.sh: unknown group '$group' (build, test, windows, bench32)" >&2
       exit 2 ;;
   esac
 done
 
-if $windows && [ "$(dpkg --print-architecture)" = amd64 ] &&
+if $i386 && [ "$(dpkg --print-architecture)" = amd64 ] &&
    ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
