@@ -38,7 +38,6 @@ namespace {
 constexpr u8 kMustEncode = 0;
 constexpr u8 kDirect = 1;
 constexpr u8 kOptionalDirect = 2;
-constexpr u8 kPlus = 3;
 
 constexpr u8 kNotBase64 = 0xFF;
 
@@ -303,82 +302,89 @@ i32 decode_run(S& sink, const u8* run) noexcept {
   return used;
 }
 
-// Writes the run of n units at units into out as '+', digits and '-' and
-// returns the bytes written, by the strict rule (finish_strict): a run
-// that does not fit keeps the '+' and the digits that fitted, with no '-'
-// and no terminator. size below 2 fails without a special case: the '+'
-// alone already reaches the end of such a buffer.
-template <Isa kIsa>
-inline i32 encode_nested(u8* out, const u16* units, u32 size,
-                         std::size_t n) noexcept {
-  return with_sink(out, size, [&](auto& sink) {
-    const u16* const end = units + n;
-    const std::size_t length = encoded_length(n);
-    // The whole run at once where it fits.
-    const auto convert = [&](const u16* in, u8* dst, std::size_t capacity) {
-      if (length > capacity) return Step<u16>{in, 0};
-      encode_run<kIsa>(dst, in, n);
-      return Step<u16>{end, length};
-    };
-    const auto count = [&](const u16*) { return Step<u16>{end, length}; };
-    if (n != 0 && sink.kernel(units, convert, count) == end) {
-      return sink.finish_strict();
-    }
-    // Digit by digit, cut where the room ends.
-    if (!sink.put(u8{'+'})) return sink.finish_strict();
-    u32 bits = 0;  // the low `pending` bits are not written yet
-    int pending = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      bits = bits << 16 | units[i];
-      pending += 16;
-      while (pending >= 6) {
-        pending -= 6;
-        if (!sink.put(base64_digit(bits >> pending))) {
-          return sink.finish_strict();
-        }
-      }
-    }
-    if (pending > 0 && !sink.put(base64_digit(bits << (6 - pending)))) {
-      return sink.finish_strict();
-    }
-    sink.put(u8{'-'});
-    return sink.finish_strict();
-  });
+// The inner routines are written over the sink like the converters: the
+// exported ones run them with with_sink(), the outer converters with
+// room_sink(), a sink of their own pass over the room they leave.
+template <typename S>
+inline S room_sink(S& outer) noexcept {
+  if constexpr (S::measuring) {
+    return S{};
+  } else {
+    return S(outer.room(), outer.room_size());
+  }
 }
 
-// Decodes the sequence at the '+' at run into out: "+-" (a '+'), or the d
-// base64 digits after it; a '-' after the digits is used up. Returns the
-// units by the ordinary rule (finish) and sets *used to the bytes used,
-// the '+' included (in a cut run, up to the unit that did not fit).
-template <Isa kIsa>
-inline i32 decode_nested(u16* out, const u8* run, u32 size, std::size_t d,
-                         i32* used) noexcept {
-  return with_sink(out, size, [&](auto& sink) {
-    if (d == 0) {
-      *used = 1;
-      if (run[1] == '-') {
-        *used = 2;
-        sink.put(u16{'+'});
+// Writes the run of n units at units as '+', digits and '-' and returns
+// the bytes written, by the strict rule (finish_strict): a run that does
+// not fit keeps the '+' and the digits that fitted, with no '-' and no
+// terminator. A size below 2 fails without a special case: the '+' alone
+// already reaches the end of such a buffer.
+template <Isa kIsa, typename S>
+inline i32 encode_nested(S& sink, const u16* units, std::size_t n) noexcept {
+  const u16* const end = units + n;
+  const std::size_t length = encoded_length(n);
+  // The whole run at once where it fits.
+  const auto convert = [&](const u16* in, u8* dst, std::size_t capacity) {
+    if (length > capacity) return Step<u16>{in, 0};
+    encode_run<kIsa>(dst, in, n);
+    return Step<u16>{end, length};
+  };
+  const auto count = [&](const u16*) { return Step<u16>{end, length}; };
+  if (n != 0 && sink.kernel(units, convert, count) == end) {
+    return sink.finish_strict();
+  }
+  // Digit by digit, cut where the room ends.
+  if (!sink.put(u8{'+'})) return sink.finish_strict();
+  u32 bits = 0;  // the low `pending` bits are not written yet
+  int pending = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    bits = bits << 16 | units[i];
+    pending += 16;
+    while (pending >= 6) {
+      pending -= 6;
+      if (!sink.put(base64_digit(bits >> pending))) {
+        return sink.finish_strict();
       }
-      return sink.finish();
     }
-    const u8* const end = run + 1 + d;
-    const std::size_t units = decoded_units(d);
-    // The whole run at once where it fits, and the place after it too,
-    // which decode_digits may store.
-    const auto convert = [&](const u8* in, u16* dst, std::size_t capacity) {
-      if (units >= capacity) return Step<u8>{in, 0};
-      decode_digits<kIsa>(dst, in, d, units);
-      return Step<u8>{end, units};
-    };
-    const auto count = [&](const u8*) { return Step<u8>{end, units}; };
-    if (sink.kernel(run + 1, convert, count) == end) {
-      *used = static_cast<i32>(1 + d) + (*end == '-' ? 1 : 0);
-    } else {
-      *used = decode_run(sink, run);
+  }
+  if (pending > 0 && !sink.put(base64_digit(bits << (6 - pending)))) {
+    return sink.finish_strict();
+  }
+  sink.put(u8{'-'});
+  return sink.finish_strict();
+}
+
+// Decodes the sequence at the '+' at run: "+-" (a '+'), or the d base64
+// digits after it; a '-' after the digits is used up. Returns the units by
+// the ordinary rule (finish) and sets *used to the bytes used, the '+'
+// included (in a cut run, up to the unit that did not fit).
+template <Isa kIsa, typename S>
+inline i32 decode_nested(S& sink, const u8* run, std::size_t d,
+                         i32* used) noexcept {
+  if (d == 0) {
+    *used = 1;
+    if (run[1] == '-') {
+      *used = 2;
+      sink.put(u16{'+'});
     }
     return sink.finish();
-  });
+  }
+  const u8* const end = run + 1 + d;
+  const std::size_t units = decoded_units(d);
+  // The whole run at once where it fits, and the place after it too,
+  // which decode_digits may store.
+  const auto convert = [&](const u8* in, u16* dst, std::size_t capacity) {
+    if (units >= capacity) return Step<u8>{in, 0};
+    decode_digits<kIsa>(dst, in, d, units);
+    return Step<u8>{end, units};
+  };
+  const auto count = [&](const u8*) { return Step<u8>{end, units}; };
+  if (sink.kernel(run + 1, convert, count) == end) {
+    *used = static_cast<i32>(1 + d) + (*end == '-' ? 1 : 0);
+  } else {
+    *used = decode_run(sink, run);
+  }
+  return sink.finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -797,8 +803,9 @@ i32 encode_text(S& sink, const u16* p) noexcept {
     }
     // A run of units that are not direct; a '+' inside is encoded with it.
     p = scan.run_end(q + 1);
-    const i32 written = encode_nested<kIsa>(sink.room(), q, sink.room_size(),
-                                            static_cast<std::size_t>(p - q));
+    S run_sink = room_sink(sink);
+    const i32 written =
+        encode_nested<kIsa>(run_sink, q, static_cast<std::size_t>(p - q));
     if (written < 0) return S::fail();
     sink.advance(static_cast<u32>(written));
   }
@@ -842,9 +849,9 @@ i32 decode_text(S& sink, const u8* p) noexcept {
     // base64, and a '-' there is used up.
     const u8* r = scan.run_end(q + 1);
     i32 used = 0;
-    const i32 units =
-        decode_nested<kIsa>(sink.room(), q, sink.room_size(),
-                            static_cast<std::size_t>(r - (q + 1)), &used);
+    S run_sink = room_sink(sink);
+    const i32 units = decode_nested<kIsa>(
+        run_sink, q, static_cast<std::size_t>(r - (q + 1)), &used);
     if (units < 0) return S::fail();
     sink.advance(static_cast<u32>(units));
     p = q + used;
@@ -856,13 +863,13 @@ i32 decode_text(S& sink, const u8* p) noexcept {
 i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n,
                 [[maybe_unused]] Isa isa) noexcept {
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  return with_sink(out, size, [&](auto& sink) {
 #if defined(ZENKODE_SSE2)
-  if (isa >= Isa::avx512) {
-    return encode_nested<Isa::avx512>(out, units, size, count);
-  }
-  if (isa >= Isa::avx2) return encode_nested<Isa::avx2>(out, units, size, count);
+    if (isa >= Isa::avx512) return encode_nested<Isa::avx512>(sink, units, count);
+    if (isa >= Isa::avx2) return encode_nested<Isa::avx2>(sink, units, count);
 #endif
-  return encode_nested<kBase>(out, units, size, count);
+    return encode_nested<kBase>(sink, units, count);
+  });
 }
 
 i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict,
@@ -878,23 +885,15 @@ i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict,
 i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,
                 [[maybe_unused]] Isa isa) noexcept {
   i32 used = 0;
-  i32 units = 0;
-  if (in[0] != '+') {
-    units = with_sink(out, size, [](auto& sink) { return sink.finish(); });
-  } else {
+  const i32 units = with_sink(out, size, [&](auto& sink) {
+    if (in[0] != '+') return sink.finish();
     const std::size_t d = scan::until<Base64Stop>(in + 1);
 #if defined(ZENKODE_SSE2)
-    if (isa >= Isa::avx512) {
-      units = decode_nested<Isa::avx512>(out, in, size, d, &used);
-    } else if (isa >= Isa::avx2) {
-      units = decode_nested<Isa::avx2>(out, in, size, d, &used);
-    } else {
-      units = decode_nested<kBase>(out, in, size, d, &used);
-    }
-#else
-    units = decode_nested<kBase>(out, in, size, d, &used);
+    if (isa >= Isa::avx512) return decode_nested<Isa::avx512>(sink, in, d, &used);
+    if (isa >= Isa::avx2) return decode_nested<Isa::avx2>(sink, in, d, &used);
 #endif
-  }
+    return decode_nested<kBase>(sink, in, d, &used);
+  });
   if (consumed != nullptr) *consumed = used;
   return units;
 }
