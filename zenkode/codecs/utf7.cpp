@@ -270,7 +270,7 @@ inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
 // successor is looked at, and a digit is never the terminator, so nothing
 // past the terminator is read.
 template <typename S>
-i32 decode_run(S& sink, const u8* run) noexcept {
+[[gnu::noinline]] i32 decode_run(S& sink, const u8* run) noexcept {
   i32 used = 1;
   unsigned phase = 0;
   bool have_high = false;
@@ -314,6 +314,31 @@ inline S room_sink(S& outer) noexcept {
   }
 }
 
+// Writes the run of n units at units digit by digit, cut where the room
+// ends (see encode_nested). Kept out of line: it runs at most once a
+// conversion, and the loops keep the common way small.
+template <typename S>
+[[gnu::noinline]] i32 encode_cut(S& sink, const u16* units, std::size_t n) noexcept {
+  if (!sink.put(u8{'+'})) return sink.finish_strict();
+  u32 bits = 0;  // the low `pending` bits are not written yet
+  int pending = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    bits = bits << 16 | units[i];
+    pending += 16;
+    while (pending >= 6) {
+      pending -= 6;
+      if (!sink.put(base64_digit(bits >> pending))) {
+        return sink.finish_strict();
+      }
+    }
+  }
+  if (pending > 0 && !sink.put(base64_digit(bits << (6 - pending)))) {
+    return sink.finish_strict();
+  }
+  sink.put(u8{'-'});
+  return sink.finish_strict();
+}
+
 // Writes the run of n units at units as '+', digits and '-' and returns
 // the bytes written, by the strict rule (finish_strict): a run that does
 // not fit keeps the '+' and the digits that fitted, with no '-' and no
@@ -333,25 +358,7 @@ inline i32 encode_nested(S& sink, const u16* units, std::size_t n) noexcept {
   if (n != 0 && sink.kernel(units, convert, count) == end) {
     return sink.finish_strict();
   }
-  // Digit by digit, cut where the room ends.
-  if (!sink.put(u8{'+'})) return sink.finish_strict();
-  u32 bits = 0;  // the low `pending` bits are not written yet
-  int pending = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    bits = bits << 16 | units[i];
-    pending += 16;
-    while (pending >= 6) {
-      pending -= 6;
-      if (!sink.put(base64_digit(bits >> pending))) {
-        return sink.finish_strict();
-      }
-    }
-  }
-  if (pending > 0 && !sink.put(base64_digit(bits << (6 - pending)))) {
-    return sink.finish_strict();
-  }
-  sink.put(u8{'-'});
-  return sink.finish_strict();
+  return encode_cut(sink, units, n);
 }
 
 // Decodes the sequence at the '+' at run: "+-" (a '+'), or the d base64
