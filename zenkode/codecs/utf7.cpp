@@ -256,7 +256,6 @@ inline void decode_digits(u16* dst, const u8* digits, std::size_t d,
   if (k < units) dst[k] = static_cast<u16>(bits << (16 - pending));
 }
 
-
 // ---------------------------------------------------------------------------
 // The inner routines: one run, checked against the room by themselves.
 
