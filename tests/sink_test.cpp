@@ -17,18 +17,18 @@
 namespace {
 
 using zenkode::CountSink;
-using zenkode::Sink;
 using zenkode::with_sink;
 using zenkode::WriteSink;
 
 template <bool strict>
 int toy(char* out, const char* in, unsigned int size) {
-  Sink<char> sink(out, size);
-  for (; *in != '\0'; ++in) {
-    const std::string piece(static_cast<std::size_t>(*in - 'a' + 1), *in);
-    if (!sink.put(piece.data(), piece.size())) break;
-  }
-  return strict ? sink.finish_strict() : sink.finish();
+  return with_sink(out, size, [&](auto& sink) {
+    for (; *in != '\0'; ++in) {
+      const std::string piece(static_cast<std::size_t>(*in - 'a' + 1), *in);
+      if (!sink.put(piece.data(), piece.size())) break;
+    }
+    return strict ? sink.finish_strict() : sink.finish();
+  });
 }
 
 struct Case {
@@ -86,17 +86,18 @@ TEST(Sink, PropertiesOverEveryPieceMix) {
 
 // An inner routine writes a run into the room the outer sink leaves.
 int nested(char* out, const char* in, unsigned int size) {
-  Sink<char> sink(out, size);
-  for (; *in != '\0'; ++in) {
-    if (*in == '[') {
-      const int run = toy<true>(sink.room(), "bb", sink.room_size());
-      if (run < 0) return Sink<char>::fail();
-      sink.advance(static_cast<unsigned int>(run));
-    } else if (!sink.put({*in})) {
-      break;
+  return with_sink(out, size, [&](auto& sink) {
+    for (; *in != '\0'; ++in) {
+      if (*in == '[') {
+        const int run = toy<true>(sink.room(), "bb", sink.room_size());
+        if (run < 0) return sink.fail();
+        sink.advance(static_cast<unsigned int>(run));
+      } else if (!sink.put({*in})) {
+        break;
+      }
     }
-  }
-  return sink.finish_strict();
+    return sink.finish_strict();
+  });
 }
 
 TEST(Sink, NestedRunsUseTheRoomLeft) {
@@ -120,23 +121,24 @@ using Script = std::vector<Step>;
 // The plain way: every piece through put(), one at a time.
 template <typename Unit>
 int plain(Unit* out, const Script& script, unsigned int size) {
-  Sink<Unit> sink(out, size);
-  for (const Step& step : script) {
-    if (step.kind == Step::piece) {
-      std::vector<Unit> piece(step.units.begin(), step.units.end());
-      if (!sink.put(piece.data(), piece.size())) break;
-      continue;
-    }
-    bool stopped = false;
-    for (const char c : step.units) {
-      if (!sink.put(static_cast<Unit>(c))) {
-        stopped = true;
-        break;
+  return with_sink(out, size, [&](auto& sink) {
+    for (const Step& step : script) {
+      if (step.kind == Step::piece) {
+        std::vector<Unit> piece(step.units.begin(), step.units.end());
+        if (!sink.put(piece.data(), piece.size())) break;
+        continue;
       }
+      bool stopped = false;
+      for (const char c : step.units) {
+        if (!sink.put(static_cast<Unit>(c))) {
+          stopped = true;
+          break;
+        }
+      }
+      if (stopped) break;
     }
-    if (stopped) break;
-  }
-  return sink.finish();
+    return sink.finish();
+  });
 }
 
 // The fast way: runs through put_run() (from bytes, widened when Unit is
@@ -184,23 +186,6 @@ int fast(Unit* out, const Script& script, unsigned int size) {
   });
 }
 
-// put_run() on the run-time sink.
-template <typename Unit>
-int runtime_runs(Unit* out, const Script& script, unsigned int size) {
-  Sink<Unit> sink(out, size);
-  for (const Step& step : script) {
-    const auto* bytes =
-        reinterpret_cast<const unsigned char*>(step.units.data());
-    if (step.kind == Step::piece) {
-      std::vector<Unit> piece(step.units.begin(), step.units.end());
-      if (!sink.put(piece.data(), piece.size())) break;
-    } else if (!sink.put_run(bytes, step.units.size())) {
-      break;
-    }
-  }
-  return sink.finish();
-}
-
 std::string letters(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
@@ -244,13 +229,11 @@ void check_same_as_single_puts() {
     const int measured = plain<Unit>(nullptr, script, 0);
     EXPECT_EQ(fast<Unit>(nullptr, script, 0), measured);
     EXPECT_EQ(fast<Unit>(nullptr, script, 1), measured);
-    EXPECT_EQ(runtime_runs<Unit>(nullptr, script, 0), measured);
     for (unsigned int size = 0; size <= static_cast<unsigned int>(measured) + 2;
          ++size) {
       SCOPED_TRACE("size " + std::to_string(size));
       const auto expected = run_sized<Unit>(&plain<Unit>, script, size);
       EXPECT_EQ(run_sized<Unit>(&fast<Unit>, script, size), expected);
-      EXPECT_EQ(run_sized<Unit>(&runtime_runs<Unit>, script, size), expected);
     }
   }
 }

@@ -1,5 +1,5 @@
-// UTF-7 to and from UCS-2, through the exported routines of the built
-// library: the worked examples, the ways a run or a text ends when the
+// UTF-7 to and from UCS-2 on every tier the processor runs (the routines
+// behind the exported ones, given the tier): the worked examples, the ways a run or a text ends when the
 // buffer is too small, the reads at the very end of the input, the buffer
 // protocol over generated texts, and agreement with Python's 'utf-7' codec
 // (fixtures in tests/data/utf7, made by make_fixtures.py there).
@@ -17,12 +17,73 @@
 
 #include "support/guarded.h"
 #include "support/protocol.h"
-#include "support/zenkode_api.h"
+#include "zenkode/internal.h"
 
 namespace {
 
 using namespace std::string_literals;
-using zktest::zk;
+using zenkode::Isa;
+
+// The tier under test, set by each test before it calls anything.
+Isa tier = Isa::portable;
+
+zenkode::u8* bytes(char* p) { return reinterpret_cast<zenkode::u8*>(p); }
+const zenkode::u8* bytes(const char* p) {
+  return reinterpret_cast<const zenkode::u8*>(p);
+}
+
+// The exported routines' forms, on the tier under test.
+struct OnTier {
+  static int UnicodeToUTF7(char* out, const unsigned short* in,
+                           unsigned int size) {
+    return zenkode::utf16_to_utf7(bytes(out), in, size, 0, tier);
+  }
+  static int UnicodeToUTF7Strict(char* out, const unsigned short* in,
+                                 unsigned int size) {
+    return zenkode::utf16_to_utf7(bytes(out), in, size, 1, tier);
+  }
+  static int _utf16toutf7(char* out, const unsigned short* in,
+                          unsigned int size, int strict) {
+    return zenkode::utf16_to_utf7(bytes(out), in, size, strict, tier);
+  }
+  static int UTF7ToUnicode(unsigned short* out, const char* in,
+                           unsigned int size) {
+    return zenkode::utf7_to_unicode(out, bytes(in), size, tier);
+  }
+  static int _utf7encode(char* out, const unsigned short* units,
+                         unsigned int size, int n) {
+    return zenkode::utf7_encode(bytes(out), units, size, n, tier);
+  }
+  static int _utf7decode(unsigned short* out, const char* in,
+                         unsigned int size, int* consumed) {
+    return zenkode::utf7_decode(out, bytes(in), size, consumed, tier);
+  }
+};
+OnTier on_tier() { return {}; }
+
+// Every test runs on each tier, named in the test's name; tiers the
+// processor lacks are skipped.
+class OnEveryTier : public testing::TestWithParam<Isa> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam())) {
+      GTEST_SKIP() << "no " << zenkode::isa::name(GetParam());
+    }
+    tier = GetParam();
+  }
+};
+std::string tier_name(const testing::TestParamInfo<Isa>& info) {
+  return zenkode::isa::name(info.param);
+}
+#define ZK_ON_EVERY_TIER(suite)                                         \
+  class suite : public OnEveryTier {};                                  \
+  INSTANTIATE_TEST_SUITE_P(Tiers, suite,                                \
+                           testing::ValuesIn(zenkode::kAllIsas), tier_name)
+ZK_ON_EVERY_TIER(Utf7Encode);
+ZK_ON_EVERY_TIER(Utf7Decode);
+ZK_ON_EVERY_TIER(Utf7Bounds);
+ZK_ON_EVERY_TIER(Utf7Protocol);
+ZK_ON_EVERY_TIER(Utf7Python);
 
 using EncodeFn = int (*)(char*, const unsigned short*, unsigned int);
 
@@ -52,7 +113,7 @@ Stored<Char> call_into(unsigned int size, Call call) {
 }
 
 EncodeFn encoder(bool strict) {
-  return strict ? zk().UnicodeToUTF7Strict : zk().UnicodeToUTF7;
+  return strict ? on_tier().UnicodeToUTF7Strict : on_tier().UnicodeToUTF7;
 }
 
 Stored<char> to_utf7(const std::u16string& text, unsigned int size,
@@ -64,13 +125,13 @@ Stored<char> to_utf7(const std::u16string& text, unsigned int size,
 
 Stored<char16_t> from_utf7(const std::string& text, unsigned int size) {
   return call_into<char16_t>(size, [&](char16_t* out, unsigned int n) {
-    return zk().UTF7ToUnicode(reinterpret_cast<unsigned short*>(out),
+    return on_tier().UTF7ToUnicode(reinterpret_cast<unsigned short*>(out),
                               text.c_str(), n);
   });
 }
 
 int measure_from_utf7(const std::string& text, unsigned int size = 0) {
-  return zk().UTF7ToUnicode(nullptr, text.c_str(), size);
+  return on_tier().UTF7ToUnicode(nullptr, text.c_str(), size);
 }
 
 // A text converted into a buffer of `size` units, and what that leaves.
@@ -103,7 +164,7 @@ struct EncodeExample {
   std::string strict;
 };
 
-TEST(Utf7Encode, Examples) {
+TEST_P(Utf7Encode, Examples) {
   const EncodeExample examples[] = {
       {u"", "", ""},
       {u"日本語", "+ZeVnLIqe-", "+ZeVnLIqe-"},
@@ -139,18 +200,18 @@ TEST(Utf7Encode, Examples) {
   }
 }
 
-TEST(Utf7Encode, OnlyTheLowByteOfTheStrictFlagCounts) {
+TEST_P(Utf7Encode, OnlyTheLowByteOfTheStrictFlagCounts) {
   const std::u16string text = u"x!y";
-  EXPECT_EQ(zk()._utf16toutf7(nullptr, units(text), 0, 0), 3);
-  EXPECT_EQ(zk()._utf16toutf7(nullptr, units(text), 0, 1), 7);
-  EXPECT_EQ(zk()._utf16toutf7(nullptr, units(text), 0, 0x100), 3);
-  EXPECT_EQ(zk()._utf16toutf7(nullptr, units(text), 0, 0x1FF), 7);
+  EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, 0), 3);
+  EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, 1), 7);
+  EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, 0x100), 3);
+  EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, 0x1FF), 7);
 }
 
 // A run is one piece that the run's encoder checks against the room left:
 // a run that does not fit keeps the '+' and the digits that fitted, with no
 // terminator. Direct characters and "+-" follow the ordinary rule.
-TEST(Utf7Encode, SmallBuffers) {
+TEST_P(Utf7Encode, SmallBuffers) {
   expect_sized<std::u16string, char>(
       {{u"a日本", 10, "a+ZeVnLA-\0"s, 9},
        {u"a日本", 9, "a+ZeVnLA", -1},
@@ -180,7 +241,7 @@ struct RunCase {
   int result;
 };
 
-TEST(Utf7Encode, SingleRuns) {
+TEST_P(Utf7Encode, SingleRuns) {
   const RunCase cases[] = {
       {u"日", 1, 6, "+ZeU-\0"s, 5},
       {u"日本", 1, 6, "+ZeU-\0"s, 5},  // only n units are taken
@@ -196,7 +257,7 @@ TEST(Utf7Encode, SingleRuns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << ", size " << c.size);
     const auto stored = call_into<char>(c.size, [&](char* out, unsigned s) {
-      return zk()._utf7encode(out, units(c.text), s, c.n);
+      return on_tier()._utf7encode(out, units(c.text), s, c.n);
     });
     EXPECT_EQ(stored.result, c.result);
     EXPECT_EQ(stored.text, c.stored);
@@ -211,7 +272,7 @@ struct DecodeExample {
   std::u16string units;
 };
 
-TEST(Utf7Decode, Examples) {
+TEST_P(Utf7Decode, Examples) {
   const DecodeExample examples[] = {
       {"", u""},
       {"Hi Mom -+Jjo--!", u"Hi Mom -\u263A-!"},
@@ -247,7 +308,7 @@ TEST(Utf7Decode, Examples) {
 // Bytes that may stand only inside a run refuse the whole text, also when
 // measuring. What was stored stays, without a terminator of its own; a run
 // that ended before leaves its own.
-TEST(Utf7Decode, RefusesBytesOutsideRuns) {
+TEST_P(Utf7Decode, RefusesBytesOutsideRuns) {
   const DecodeExample cases[] = {
       {"a~b", u"a"},      {"a\\b", u"a"},        {"a\001b", u"a"},
       {"a\200b", u"a"},   {"a\xFF", u"a"},       {"\x7F", u""},
@@ -266,7 +327,7 @@ TEST(Utf7Decode, RefusesBytesOutsideRuns) {
 
 // A direct character that does not fit leaves no terminator; a unit of a
 // run that ends exactly at the end of the buffer leaves the run's.
-TEST(Utf7Decode, SmallBuffers) {
+TEST_P(Utf7Decode, SmallBuffers) {
   expect_sized<std::string, char16_t>(
       {{"Hi+AGEAYg-", 5, u"Hiab\0"s, 4},
        {"Hi+AGEAYg-", 4, u"Hia\0"s, -1},
@@ -294,7 +355,7 @@ struct RunDecode {
   int consumed;
 };
 
-TEST(Utf7Decode, SingleRuns) {
+TEST_P(Utf7Decode, SingleRuns) {
   const RunDecode cases[] = {
       {"abc", 4, u"\0"s, 0, 0, 0},  // not a run
       {"abc", 0, u"", -1, 0, 0},
@@ -313,7 +374,7 @@ TEST(Utf7Decode, SingleRuns) {
     int consumed = -7;
     const auto stored =
         call_into<char16_t>(c.size, [&](char16_t* out, unsigned int s) {
-          return zk()._utf7decode(reinterpret_cast<unsigned short*>(out),
+          return on_tier()._utf7decode(reinterpret_cast<unsigned short*>(out),
                                   c.text.c_str(), s, &consumed);
         });
     EXPECT_EQ(stored.result, c.result);
@@ -321,18 +382,18 @@ TEST(Utf7Decode, SingleRuns) {
     EXPECT_EQ(consumed, c.consumed);
     int measured_consumed = -7;
     EXPECT_EQ(
-        zk()._utf7decode(nullptr, c.text.c_str(), c.size, &measured_consumed),
+        on_tier()._utf7decode(nullptr, c.text.c_str(), c.size, &measured_consumed),
         c.measured);
     EXPECT_EQ(measured_consumed, c.consumed);
-    EXPECT_EQ(zk()._utf7decode(nullptr, c.text.c_str(), 0, nullptr),
+    EXPECT_EQ(on_tier()._utf7decode(nullptr, c.text.c_str(), 0, nullptr),
               c.measured);
   }
 }
 
-TEST(Utf7Decode, OverflowInsideARunKeepsTheUnitsThatFitted) {
+TEST_P(Utf7Decode, OverflowInsideARunKeepsTheUnitsThatFitted) {
   const std::string text = "+AGEAYgBj-";  // "abc"
   const auto stored = call_into<char16_t>(3, [&](char16_t* out, unsigned s) {
-    return zk()._utf7decode(reinterpret_cast<unsigned short*>(out),
+    return on_tier()._utf7decode(reinterpret_cast<unsigned short*>(out),
                             text.c_str(), s, nullptr);
   });
   EXPECT_EQ(stored.result, -1);
@@ -343,33 +404,33 @@ TEST(Utf7Decode, OverflowInsideARunKeepsTheUnitsThatFitted) {
 // Reads at the end of the input: every text sits at the end of a readable
 // page, so a read past its terminator faults.
 
-TEST(Utf7Bounds, DecodersStopAtTheTerminator) {
+TEST_P(Utf7Bounds, DecodersStopAtTheTerminator) {
   const std::string texts[] = {"",     "+",         "a+", "+A",    "+AG",
                                "+AGE", "+AB",       "+-", "a+-",   "+AGE-",
                                "abc",  "+ZeVnLIqe", "+ ", "+AGE~", "~"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     const auto guarded = zktest::GuardedText::bytes(text);
-    const int measured = zk().UTF7ToUnicode(nullptr, guarded.chars(), 0);
+    const int measured = on_tier().UTF7ToUnicode(nullptr, guarded.chars(), 0);
     EXPECT_EQ(measured, measure_from_utf7(text));
     std::vector<unsigned short> out(text.size() + 2);
-    EXPECT_EQ(zk().UTF7ToUnicode(out.data(), guarded.chars(),
+    EXPECT_EQ(on_tier().UTF7ToUnicode(out.data(), guarded.chars(),
                                  static_cast<unsigned int>(out.size())),
               measured);
 
     int consumed = -7;
     int plain_consumed = -7;
     EXPECT_EQ(
-        zk()._utf7decode(out.data(), guarded.chars(),
+        on_tier()._utf7decode(out.data(), guarded.chars(),
                          static_cast<unsigned int>(out.size()), &consumed),
-        zk()._utf7decode(nullptr, text.c_str(), 0, &plain_consumed));
+        on_tier()._utf7decode(nullptr, text.c_str(), 0, &plain_consumed));
     EXPECT_EQ(consumed, plain_consumed);
-    EXPECT_EQ(zk()._utf7decode(nullptr, guarded.chars(), 0, nullptr),
-              zk()._utf7decode(nullptr, text.c_str(), 0, nullptr));
+    EXPECT_EQ(on_tier()._utf7decode(nullptr, guarded.chars(), 0, nullptr),
+              on_tier()._utf7decode(nullptr, text.c_str(), 0, nullptr));
   }
 }
 
-TEST(Utf7Bounds, EncodersStopAtTheTerminator) {
+TEST_P(Utf7Bounds, EncodersStopAtTheTerminator) {
   const std::u16string texts[] = {u"",  u"日",     u"a日", u"+",  u"a",
                                   u"!", u"日本語", u"日a", u"a~", u"日!"};
   for (const auto& text : texts) {
@@ -381,15 +442,15 @@ TEST(Utf7Bounds, EncodersStopAtTheTerminator) {
       EXPECT_EQ(encoder(strict)(out.data(), guarded.units(),
                                 static_cast<unsigned int>(out.size())),
                 measured);
-      EXPECT_EQ(zk()._utf16toutf7(nullptr, guarded.units(), 0, strict),
+      EXPECT_EQ(on_tier()._utf16toutf7(nullptr, guarded.units(), 0, strict),
                 measured);
     }
     // The run encoder reads exactly the units it is given.
     const auto guarded = zktest::GuardedText::of(text);
     const int n = static_cast<int>(text.size());
-    const int measured = zk()._utf7encode(nullptr, guarded.units(), 0, n);
+    const int measured = on_tier()._utf7encode(nullptr, guarded.units(), 0, n);
     std::string out(static_cast<std::size_t>(measured) + 1, '\0');
-    EXPECT_EQ(zk()._utf7encode(out.data(), guarded.units(),
+    EXPECT_EQ(on_tier()._utf7encode(out.data(), guarded.units(),
                                static_cast<unsigned int>(out.size()), n),
               measured);
   }
@@ -570,7 +631,7 @@ std::string random_utf7(std::mt19937& rng) {
   return text;
 }
 
-TEST(Utf7Protocol, EncodingGeneratedTexts) {
+TEST_P(Utf7Protocol, EncodingGeneratedTexts) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
     const std::u16string text = random_ucs2(rng);
@@ -586,7 +647,7 @@ TEST(Utf7Protocol, EncodingGeneratedTexts) {
       ASSERT_EQ(convert(utf7.data(), measured + 1), measured);
       utf7.pop_back();
       check_pieces(convert, encoded_pieces(utf7));
-      EXPECT_EQ(zk()._utf16toutf7(nullptr, units(text), 0, strict), measured);
+      EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, strict), measured);
 
       // Whatever the mode, the decoder gives the text back.
       const auto back = from_utf7(utf7, measured + 1);
@@ -595,7 +656,7 @@ TEST(Utf7Protocol, EncodingGeneratedTexts) {
   }
 }
 
-TEST(Utf7Protocol, EncodingGeneratedRuns) {
+TEST_P(Utf7Protocol, EncodingGeneratedRuns) {
   std::mt19937 rng(11);
   for (int round = 0; round < 200; ++round) {
     const std::u16string text = random_ucs2(rng);
@@ -603,7 +664,7 @@ TEST(Utf7Protocol, EncodingGeneratedRuns) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const int measured = zktest::check_protocol<char>(
         [&](char* out, unsigned int size) {
-          return zk()._utf7encode(out, units(text), size, n);
+          return on_tier()._utf7encode(out, units(text), size, n);
         },
         zktest::Termination::strict);
     // '+' and '-' around 8 digits per three units and 3 or 6 for the rest.
@@ -611,7 +672,7 @@ TEST(Utf7Protocol, EncodingGeneratedRuns) {
   }
 }
 
-TEST(Utf7Protocol, DecodingGeneratedTexts) {
+TEST_P(Utf7Protocol, DecodingGeneratedTexts) {
   std::mt19937 rng(5);
   int refused = 0;
   for (int round = 0; round < 400; ++round) {
@@ -627,14 +688,14 @@ TEST(Utf7Protocol, DecodingGeneratedTexts) {
     }
     check_pieces<unsigned short>(
         [&](unsigned short* out, unsigned int size) {
-          return zk().UTF7ToUnicode(out, text.c_str(), size);
+          return on_tier().UTF7ToUnicode(out, text.c_str(), size);
         },
         *pieces);
   }
   EXPECT_GT(refused, 10);  // the generator does make refused texts
 }
 
-TEST(Utf7Protocol, DecodingGeneratedRuns) {
+TEST_P(Utf7Protocol, DecodingGeneratedRuns) {
   std::mt19937 rng(3);
   for (int round = 0; round < 300; ++round) {
     const std::string text = "+" + random_utf7(rng);
@@ -642,16 +703,16 @@ TEST(Utf7Protocol, DecodingGeneratedRuns) {
                  << "round " << round << ": " << testing::PrintToString(text));
     int measured_consumed = -7;
     const int measured =
-        zk()._utf7decode(nullptr, text.c_str(), 0, &measured_consumed);
+        on_tier()._utf7decode(nullptr, text.c_str(), 0, &measured_consumed);
     zktest::check_protocol<unsigned short>(
         [&](unsigned short* out, unsigned int size) {
-          return zk()._utf7decode(out, text.c_str(), size, nullptr);
+          return on_tier()._utf7decode(out, text.c_str(), size, nullptr);
         },
         zktest::Termination::standard);
     int consumed = -7;
     std::vector<unsigned short> out(static_cast<std::size_t>(measured) + 1);
     EXPECT_EQ(
-        zk()._utf7decode(out.data(), text.c_str(),
+        on_tier()._utf7decode(out.data(), text.c_str(),
                          static_cast<unsigned int>(out.size()), &consumed),
         measured);
     EXPECT_EQ(consumed, measured_consumed);
@@ -725,13 +786,13 @@ std::optional<std::u16string> decode_or_refuse(const std::string& utf7) {
 }
 
 std::string encode_all(const std::u16string& text) {
-  const int measured = zk().UnicodeToUTF7(nullptr, units(text), 0);
+  const int measured = on_tier().UnicodeToUTF7(nullptr, units(text), 0);
   const auto stored = to_utf7(text, static_cast<unsigned int>(measured) + 1);
   EXPECT_EQ(stored.result, measured);
   return stored.text.substr(0, static_cast<std::size_t>(measured));
 }
 
-TEST(Utf7Python, RandomTextsAgree) {
+TEST_P(Utf7Python, RandomTextsAgree) {
   const auto lines = read_fixture("python_random.txt");
   ASSERT_GE(lines.size(), 100u);
   for (const auto& row : lines) {
@@ -798,7 +859,7 @@ std::optional<std::u16string> python_units(const std::string& field) {
   return from_hex<char16_t>(field);
 }
 
-TEST(Utf7Python, HandPickedCasesAgreeOrDifferAsListed) {
+TEST_P(Utf7Python, HandPickedCasesAgreeOrDifferAsListed) {
   std::size_t differences_seen = 0;
   for (const auto& row : read_fixture("python_cases.txt")) {
     ASSERT_EQ(row.size(), 3u);

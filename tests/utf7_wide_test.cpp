@@ -1,8 +1,8 @@
 // The UTF-7 converters' block paths (windows of 64 units or bytes, base64
-// of whole runs) against a plain model of the encoding, for runs of every
-// length up to a few blocks, at every position of the text relative to the
-// 32-byte blocks and the 64-unit windows, and with the terminator at every
-// place in the last block.
+// of whole runs) against a plain model of the encoding, on every tier the
+// processor runs, for runs of every length up to a few blocks, at every
+// position of the text relative to the 32-byte blocks and the 64-unit
+// windows, and with the terminator at every place in the last block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,8 +14,30 @@
 
 namespace {
 
+using zenkode::Isa;
 using zenkode::u16;
 using zenkode::u8;
+
+class Utf7Blocks : public testing::TestWithParam<Isa> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam())) {
+      GTEST_SKIP() << "no " << zenkode::isa::name(GetParam());
+    }
+  }
+  zenkode::i32 encode(u8* out, const u16* in, std::uint32_t size,
+                      bool strict) const {
+    return zenkode::utf16_to_utf7(out, in, size, strict, GetParam());
+  }
+  zenkode::i32 decode(u16* out, const u8* in, std::uint32_t size) const {
+    return zenkode::utf7_to_unicode(out, in, size, GetParam());
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Tiers, Utf7Blocks,
+                         testing::ValuesIn(zenkode::kAllIsas),
+                         [](const testing::TestParamInfo<Isa>& info) {
+                           return std::string(zenkode::isa::name(info.param));
+                         });
 
 bool is_direct(u16 unit, bool strict) {
   if (unit >= 0x80) return false;
@@ -76,7 +98,7 @@ const std::vector<std::vector<u16>> kRuns = {
     {0x00E9, 0x00FF, 0x0100, 0x7FFF, 0xD83D, 0xDE00, 0x007F},
 };
 
-TEST(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
+TEST_P(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
   alignas(64) u16 buffer[512];
   for (const bool strict : {false, true}) {
     for (const auto& run : kRuns) {
@@ -94,10 +116,10 @@ TEST(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
               }
               const std::string expected = model_encode(text, strict);
               const zenkode::i32 measured =
-                  zenkode::utf16_to_utf7(nullptr, in, 0, strict);
+                  encode(nullptr, in, 0, strict);
               ASSERT_EQ(measured, static_cast<zenkode::i32>(expected.size()));
               std::string out(expected.size() + 1, '\x55');
-              const zenkode::i32 written = zenkode::utf16_to_utf7(
+              const zenkode::i32 written = encode(
                   reinterpret_cast<u8*>(&out[0]), in,
                   static_cast<std::uint32_t>(out.size()), strict);
               ASSERT_EQ(written, measured);
@@ -114,11 +136,10 @@ TEST(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
 
 // Markup: many short runs (1 to 3 units, '+' among them, lone '+' too)
 // between direct stretches of a few units, so a window holds several runs
-// and the window-at-once path of strict mode writes them (and the
-// measuring pass counts the short ones from the masks); with a longer
-// run now and then, at every position relative to the windows, and with
-// the text ending at every place of its last window.
-TEST(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
+// (strict mode makes most of them); with a longer run now and then, at
+// every position relative to the windows, and with the text ending at
+// every place of its last window.
+TEST_P(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
   const std::vector<u16> others = {'<', '>', '=', '"', '&', ';', '!', '#',
                                    '+', 0x3042, 0x65E5, 0xFFFF, 0x8000, 0x00E9,
                                    '~', '\\', '%', 0x0001};
@@ -151,10 +172,10 @@ TEST(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
         }
         for (const bool strict : {false, true}) {
           const std::string expected = model_encode(piece, strict);
-          ASSERT_EQ(zenkode::utf16_to_utf7(nullptr, in, 0, strict),
+          ASSERT_EQ(encode(nullptr, in, 0, strict),
                     static_cast<zenkode::i32>(expected.size()));
           std::string out(expected.size() + 1, '\x55');
-          ASSERT_EQ(zenkode::utf16_to_utf7(reinterpret_cast<u8*>(&out[0]), in,
+          ASSERT_EQ(encode(reinterpret_cast<u8*>(&out[0]), in,
                                            static_cast<std::uint32_t>(out.size()),
                                            strict),
                     static_cast<zenkode::i32>(expected.size()));
@@ -168,7 +189,7 @@ TEST(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
 
 // A text of direct characters and base64 runs of every length, decoded by
 // the library and compared with the units the runs were made from.
-TEST(Utf7Blocks, DecodesRunsOfEveryLengthAtEveryPosition) {
+TEST_P(Utf7Blocks, DecodesRunsOfEveryLengthAtEveryPosition) {
   alignas(64) u8 buffer[1024];
   for (const auto& run : kRuns) {
     for (std::size_t shift = 0; shift < 32; shift += 3) {
@@ -185,10 +206,10 @@ TEST(Utf7Blocks, DecodesRunsOfEveryLengthAtEveryPosition) {
             for (std::size_t k = encoded.size() + 1; k < encoded.size() + 40; ++k) {
               in[k] = k % 3 == 0 ? 0 : 'A';
             }
-            const zenkode::i32 measured = zenkode::utf7_to_unicode(nullptr, in, 0);
+            const zenkode::i32 measured = decode(nullptr, in, 0);
             ASSERT_EQ(measured, static_cast<zenkode::i32>(text.size()));
             std::vector<u16> out(text.size() + 1, 0x5555);
-            const zenkode::i32 written = zenkode::utf7_to_unicode(
+            const zenkode::i32 written = decode(
                 out.data(), in, static_cast<std::uint32_t>(out.size()));
             ASSERT_EQ(written, measured);
             text.push_back(0);
@@ -203,7 +224,7 @@ TEST(Utf7Blocks, DecodesRunsOfEveryLengthAtEveryPosition) {
 // Runs without their closing '-' and of every number of digits, also ones
 // that leave an odd byte or stray bits, ended by direct characters or by
 // the terminator at every place in a window.
-TEST(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
+TEST_P(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
   alignas(64) u8 buffer[256];
   const std::string digits =
       "ZeVnLIqeMEIwRDBGMEgwSjBLMI0wjzCRMJMw/zD+AH4AKwAh+/9z/lcoMH4wZzBXMGow";
@@ -241,11 +262,11 @@ TEST(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
         if (d == 0 && after[0] == '-') expected.push_back('+');
         const char* rest = after[0] == '-' ? after + 1 : after;
         for (const char* c = rest; *c != 0; ++c) expected.push_back(static_cast<u8>(*c));
-        const zenkode::i32 measured = zenkode::utf7_to_unicode(nullptr, in, 0);
+        const zenkode::i32 measured = decode(nullptr, in, 0);
         ASSERT_EQ(measured, static_cast<zenkode::i32>(expected.size()))
             << text << " shift " << shift;
         std::vector<u16> out(expected.size() + 1, 0x5555);
-        ASSERT_EQ(zenkode::utf7_to_unicode(out.data(), in,
+        ASSERT_EQ(decode(out.data(), in,
                                            static_cast<std::uint32_t>(out.size())),
                   measured);
         expected.push_back(0);
@@ -298,7 +319,7 @@ bool model_decode(const std::string& text, std::vector<u16>& out) {
 // '+' before a byte that is no digit, an absorbed '-', digits that are
 // direct characters before a '+', refused bytes), at every position
 // across the first windows.
-TEST(Utf7Blocks, DecodesPiecesAtEveryPosition) {
+TEST_P(Utf7Blocks, DecodesPiecesAtEveryPosition) {
   alignas(64) u8 buffer[512];
   const std::vector<std::string> pieces = {
       "+-",   "+ x",  "+AGE-",  "+AGE.", "a-b",    "+-+-", "ab+AGEAYg--",
@@ -315,12 +336,12 @@ TEST(Utf7Blocks, DecodesPiecesAtEveryPosition) {
         in[text.size()] = 0;
         std::vector<u16> expected;
         const bool ok = model_decode(text, expected);
-        const zenkode::i32 measured = zenkode::utf7_to_unicode(nullptr, in, 0);
+        const zenkode::i32 measured = decode(nullptr, in, 0);
         ASSERT_EQ(measured, ok ? static_cast<zenkode::i32>(expected.size()) : -1)
             << piece << " at " << at << " shift " << shift;
         if (!ok) continue;
         std::vector<u16> out(expected.size() + 1, 0x5555);
-        ASSERT_EQ(zenkode::utf7_to_unicode(out.data(), in,
+        ASSERT_EQ(decode(out.data(), in,
                                            static_cast<std::uint32_t>(out.size())),
                   measured);
         expected.push_back(0);

@@ -16,18 +16,23 @@
 // The UTF-7 routines differ in three documented ways, each one call here:
 // finish_strict() (no terminator unless the count is below size), fail()
 // (input that is refused outright), and nested runs written by an inner
-// routine through room() and advance().
+// routine through room(), room_size() and advance():
 //
-// Three sink types share this interface:
+//   room()             where an inner routine writes its piece (null when
+//                      measuring: the inner routine then measures too);
+//   room_size()        the size to pass it: the room left, terminator
+//                      included (0 when measuring);
+//   advance(n)         records the n units it wrote, which fitted by its
+//                      own check (measuring: the n it counted).
+//
+// Two sink types share this interface:
 //
 //   CountSink<Unit>  the measuring pass: only adds up the count; stores
 //                    nothing and never stops.
 //   WriteSink<Unit>  the converting pass: the stop rule and the stores.
-//   Sink<Unit>       either, chosen at run time by out == nullptr (for
-//                    converters written as one plain loop).
 //
-// A fast converter writes its loop once as a template over the sink and
-// lets with_sink() instantiate it twice, once per pass:
+// A converter writes its loop once as a template over the sink and lets
+// with_sink() instantiate it twice, once per pass:
 //
 //   i32 convert(u16* out, const u8* in, u32 size) noexcept {
 //     return with_sink(out, size, [&](auto& sink) {
@@ -68,7 +73,7 @@
 //   CountSink::add(k)      records k units of pieces (the measuring twin of
 //                          a block: a count without stores).
 //
-// Code that uses reserve() or add() tests Sink::measuring (a constant of
+// Code that uses reserve() or add() tests S::measuring (a constant of
 // the two pass sinks) with `if constexpr`.
 //
 // Kernels, the vector routines of x86/ and any other routine that converts
@@ -92,7 +97,7 @@
 // terminator or a null output: that is all here.
 //
 // The count and the stop rule themselves live in Budget, which WriteSink
-// (and through it Sink) uses; CountSink has no rule to apply.
+// uses; CountSink has no rule to apply.
 #ifndef ZENKODE_SINK_H
 #define ZENKODE_SINK_H
 
@@ -369,81 +374,6 @@ inline std::int32_t with_sink(Unit* out, std::uint32_t size, Body&& body) {
   WriteSink<Unit> sink(out, size);
   return body(sink);
 }
-
-// Either pass, decided at run time by out == nullptr.
-template <typename Unit>
-class Sink {
- public:
-  constexpr Sink(Unit* out, std::uint32_t size) noexcept
-      : write_(out, size), size_(size) {}
-
-  constexpr bool measuring() const noexcept { return write_.room() == nullptr; }
-  constexpr std::uint64_t count() const noexcept {
-    return measuring() ? count_.count() : write_.count();
-  }
-
-  constexpr bool put(Unit u) noexcept {
-    return measuring() ? count_.put(u) : write_.put(u);
-  }
-  constexpr bool put(Unit a, Unit b) noexcept {
-    return measuring() ? count_.put(a, b) : write_.put(a, b);
-  }
-  constexpr bool put(std::initializer_list<Unit> piece) noexcept {
-    return put(piece.begin(), piece.size());
-  }
-  constexpr bool put(const Unit* units, std::size_t n) noexcept {
-    return measuring() ? count_.put(units, n) : write_.put(units, n);
-  }
-  template <typename Src>
-  bool put_run(const Src* units, std::size_t n) noexcept {
-    return measuring() ? count_.put_run(units, n) : write_.put_run(units, n);
-  }
-
-  // For a piece that an inner routine writes itself: where it goes (null
-  // when measuring) and how many units it may use, terminator included.
-  constexpr Unit* room() const noexcept { return write_.room(); }
-  constexpr std::uint32_t room_size() const noexcept {
-    return measuring() ? room_size_measuring() : write_.room_size();
-  }
-
-  // Records a piece of n units that an inner routine stored at room() and
-  // that fitted by the inner routine's own check.
-  constexpr void advance(std::uint32_t n) noexcept {
-    if (measuring()) {
-      count_.advance(n);
-    } else {
-      write_.advance(n);
-    }
-  }
-
-  // Ends the conversion by the standard rule.
-  constexpr std::int32_t finish() noexcept {
-    return measuring() ? count_.finish() : write_.finish();
-  }
-
-  // Ends the conversion without the "one unit short" terminator: the output
-  // is terminated only when the count is below size.
-  constexpr std::int32_t finish_strict() noexcept {
-    return measuring() ? count_.finish_strict() : write_.finish_strict();
-  }
-
-  // Refuses the input: -1 in both passes, nothing more stored.
-  static constexpr std::int32_t fail() noexcept { return -1; }
-
- private:
-  // What room_size() always said when measuring: the size passed, less
-  // the count. Inner routines ignore it then; kept for exactness.
-  constexpr std::uint32_t room_size_measuring() const noexcept {
-    const std::uint64_t size = size_;
-    return count_.count() >= size
-               ? 0
-               : static_cast<std::uint32_t>(size - count_.count());
-  }
-
-  WriteSink<Unit> write_;
-  CountSink<Unit> count_;
-  std::uint32_t size_ = 0;
-};
 
 }  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode

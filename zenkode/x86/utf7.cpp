@@ -1,4 +1,4 @@
-// AVX2 kernels of the UTF-7 converters (see utf7_wide.h).
+// The AVX2 and AVX-512 kernels of the UTF-7 converters (see utf7.h).
 //
 // Classification: a byte's class is one bit of a 128-bit map, found with
 // two byte shuffles (the row by the low nibble, the bit by the high one).
@@ -7,7 +7,7 @@
 // shuffles (UTF-7 spells each unit's high byte first).
 #include "zenkode/x86/utf7.h"
 
-#if defined(ZENKODE_UTF7_WIDE)
+#if defined(ZENKODE_SSE2)
 
 #include <immintrin.h>
 
@@ -433,200 +433,6 @@ classify_bytes_avx512(const u8* base, unsigned first) noexcept {
   return {direct & ~end, digit & ~end, minus & ~end, end};
 }
 
-namespace {
-
-// The pieces of a window, one bit per unit; units with no bit write
-// nothing. Runs are 1 to 3 units long and lie within the window.
-struct ShortRuns {
-  std::uint64_t direct;  // written as they are
-  std::uint64_t plus;    // a '+' outside a run, written "+-"
-  std::uint64_t starts;  // the first unit of each run
-  std::uint64_t second;  // its second unit
-  std::uint64_t third;   // its third unit
-  std::uint64_t last;    // the last unit of each run
-  bool upper;            // units 32-63 may be read
-};
-
-// encode_window_avx512 builds each unit's piece in a lane of 4 bytes. The
-// digits of a run of up to 3 units and the bits that end it are spread
-// over its units' lanes: the first holds '+' and 2 digits, the second and
-// third 3 digits each, and the unit after the run (direct, or the
-// terminator) starts with the last digit, filled up with zero bits, where
-// there is one, and '-'. Every byte comes from the 64 bits of the lane's
-// pair of lanes, picked by vpmultishiftqb at an offset that depends on the
-// unit's kind: the units of the pair and the unit before them (so each
-// unit's value and that of the unit before it are 32 contiguous bits,
-// the earlier unit higher), '+' and '-'.
-//
-// Kinds (0-11): bits 0-1 what ends a run before the unit (nothing, the
-// last digit after a run of 1 unit, after a run of 2, only '-'), then
-// direct unit (0), nothing (4), or without that prefix: lone '+' (8), the
-// first (9), second (10) or third (11) unit of a run.
-constexpr unsigned kPlusAt = 48;
-constexpr unsigned kMinusAt = 56;
-constexpr unsigned kNone = 0xFF;
-struct Piece {
-  unsigned offset[4];  // kNone: no byte; 0x100 |: a digit
-};
-constexpr unsigned digit(unsigned offset) noexcept { return 0x100 | offset; }
-constexpr Piece kPieces[12] = {
-    {{0, kNone, kNone, kNone}},
-    {{digit(14), kMinusAt, 0, kNone}},
-    {{digit(12), kMinusAt, 0, kNone}},
-    {{kMinusAt, 0, kNone, kNone}},
-    {{kNone, kNone, kNone, kNone}},
-    {{digit(14), kMinusAt, kNone, kNone}},
-    {{digit(12), kMinusAt, kNone, kNone}},
-    {{kMinusAt, kNone, kNone, kNone}},
-    {{kPlusAt, kMinusAt, kNone, kNone}},
-    {{kPlusAt, digit(10), digit(4), kNone}},
-    {{digit(14), digit(8), digit(2), kNone}},
-    {{digit(12), digit(6), digit(0), kNone}}};
-
-struct Dwords32 {
-  std::uint32_t d[32];
-};
-// Entries 0-15: the offsets for the second unit of a pair (its value at
-// bit 0); 16-31: for the first (its value at bit 16).
-constexpr Dwords32 make_piece_offsets() noexcept {
-  Dwords32 t{};
-  for (unsigned k = 0; k < 12; ++k) {
-    for (unsigned b = 0; b < 4; ++b) {
-      const unsigned o = kPieces[k].offset[b];
-      const unsigned at = o == kNone ? 0 : o & 0xFF;
-      const unsigned shifted = at < kPlusAt ? at + 16 : at;
-      t.d[k] |= at << (8 * b);
-      t.d[16 + k] |= shifted << (8 * b);
-    }
-  }
-  return t;
-}
-constexpr Dwords32 kPieceOffsets = make_piece_offsets();
-// Bit 7 of a byte: kept; bit 6: a digit.
-constexpr Dwords32 make_piece_bytes() noexcept {
-  Dwords32 t{};
-  for (unsigned k = 0; k < 12; ++k) {
-    for (unsigned b = 0; b < 4; ++b) {
-      const unsigned o = kPieces[k].offset[b];
-      const unsigned f = o == kNone ? 0 : (o & 0x100) != 0 ? 0xC0 : 0x80;
-      t.d[k] |= f << (8 * b);
-    }
-  }
-  return t;
-}
-constexpr Dwords32 kPieceBytes = make_piece_bytes();
-
-// For lane j of 16 (unit j of a group): byte 0 the index of unit j, plus 16
-// when j is even (the first unit of a pair); and the source bytes of pair
-// m: the units 2m + 1, 2m and 2m - 1 (that of unit -1 wraps around: it is
-// never used).
-struct LaneSources {
-  u8 kind[64];
-  u8 units[64];
-};
-constexpr LaneSources make_lane_sources() noexcept {
-  LaneSources t{};
-  for (unsigned j = 0; j < 16; ++j) t.kind[4 * j] = static_cast<u8>(j);
-  for (unsigned m = 0; m < 8; ++m) {
-    const unsigned unit[3] = {2 * m + 1, 2 * m, 2 * m + 63};
-    for (unsigned k = 0; k < 3; ++k) {
-      t.units[8 * m + 2 * k] = static_cast<u8>((2 * unit[k]) & 127);
-      t.units[8 * m + 2 * k + 1] = static_cast<u8>((2 * unit[k] + 1) & 127);
-    }
-  }
-  return t;
-}
-constexpr LaneSources kLaneSources = make_lane_sources();
-
-}  // namespace
-
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_window_avx512(
-    u8* dst, const u16* base, std::uint64_t direct_units, std::uint64_t sign,
-    std::uint64_t end, unsigned first, const u16** next) noexcept {
-  // The positions from first up to the terminator, then up to the last
-  // direct unit when the text goes on (a run there may go on too).
-  std::uint64_t keep = live_from(first);
-  if (end != 0) keep &= _blsmsk_u64(end) >> 1;
-  const std::uint64_t direct = direct_units & keep;
-  const std::uint64_t plus = sign & keep;
-  if (end == 0) {
-    if (direct == 0) return 0;
-    keep &= ~std::uint64_t{0} >> _lzcnt_u64(direct);
-  }
-  // A '+' after a unit to encode is in its run (see measure_utf16_to_utf7
-  // in utf7.cpp).
-  const std::uint64_t encoded = keep & ~direct & ~plus;
-  const std::uint64_t seeds = plus & (encoded << 1);
-  std::uint64_t run = (encoded | (((plus + seeds) ^ plus) & plus)) & keep;
-  std::uint64_t starts = run & ~(run << 1);
-  if (const std::uint64_t long_runs = run & (run >> 1) & (run >> 2) & (run >> 3)) {
-    // Up to the start of the first run of 4 units or more.
-    const std::uint64_t before = starts & _blsmsk_u64(long_runs);
-    keep &= (std::uint64_t{1} << (63 - _lzcnt_u64(before))) - 1;
-    run &= keep;
-    starts &= keep;
-  }
-  // Too little for a pass over the whole window: a direct stretch and at
-  // most one run or lone '+' go faster piece by piece.
-  const std::uint64_t lone = plus & ~run & keep;
-  if (_mm_popcnt_u64(starts | lone) < 3) return 0;
-  *next = base + (64 - _lzcnt_u64(keep));
-  const std::uint64_t second = (starts << 1) & run;
-  const std::uint64_t third = (second << 1) & run;
-  const std::uint64_t last = run & ~(run >> 1);
-  const ShortRuns r = {direct & keep, lone, starts, second, third, last,
-                       end == 0 || _tzcnt_u64(end) >= 32};
-  const __m512i lo = _mm512_load_si512(base);
-  const __m512i hi =
-      _mm512_maskz_loadu_epi16(r.upper ? ~__mmask32{0} : 0, base + 32);
-  const std::uint64_t in_run = r.starts | r.second | r.third;
-  const std::uint64_t after1 = (r.starts & r.last) << 1;
-  const std::uint64_t after2 = (r.second & r.last) << 1;
-  const std::uint64_t after3 = r.third << 1;
-  const std::uint64_t bit0 = after1 | after3 | r.starts | r.third;
-  const std::uint64_t bit1 = after2 | after3 | r.second | r.third;
-  const std::uint64_t bit2 = ~(r.direct | r.plus | in_run);
-  const std::uint64_t bit3 = r.plus | in_run;
-  const __m512i kinds = _mm512_or_si512(
-      _mm512_or_si512(_mm512_maskz_mov_epi8(bit0, _mm512_set1_epi8(1)),
-                      _mm512_maskz_mov_epi8(bit1, _mm512_set1_epi8(2))),
-      _mm512_or_si512(_mm512_maskz_mov_epi8(bit2, _mm512_set1_epi8(4)),
-                      _mm512_maskz_mov_epi8(bit3, _mm512_set1_epi8(8))));
-  const __m512i offsets_second = _mm512_loadu_si512(kPieceOffsets.d);
-  const __m512i offsets_first = _mm512_loadu_si512(kPieceOffsets.d + 16);
-  const __m512i bytes = _mm512_loadu_si512(kPieceBytes.d);
-  const __m512i alphabet = _mm512_loadu_si512(tables::utf7_alphabet_table);
-  const __m512i kind_index = _mm512_loadu_si512(kLaneSources.kind);
-  const __m512i unit_index = _mm512_loadu_si512(kLaneSources.units);
-  const __m512i first_of_pair = _mm512_set1_epi64(16);
-  const __m512i signs = _mm512_set1_epi64(static_cast<long long>(
-      std::uint64_t{'+'} << kPlusAt | std::uint64_t{'-'} << kMinusAt));
-  std::size_t written = 0;
-  for (unsigned g = 0; g < 4; ++g) {
-    const __m512i kind = _mm512_permutexvar_epi8(
-        _mm512_add_epi8(kind_index, _mm512_set1_epi8(static_cast<char>(16 * g))),
-        kinds);
-    const __m512i units = _mm512_or_si512(
-        _mm512_maskz_permutex2var_epi8(
-            0x3F3F3F3F3F3F3F3Full,
-            lo, _mm512_add_epi8(unit_index, _mm512_set1_epi8(static_cast<char>(32 * g))),
-            hi),
-        signs);
-    const __m512i offsets = _mm512_permutex2var_epi32(
-        offsets_second, _mm512_or_si512(kind, first_of_pair), offsets_first);
-    const __m512i flags = _mm512_permutexvar_epi32(kind, bytes);
-    const __m512i fields = _mm512_multishift_epi64_epi8(offsets, units);
-    const __m512i piece = _mm512_mask_permutexvar_epi8(
-        fields, _mm512_movepi8_mask(_mm512_add_epi8(flags, flags)), fields, alphabet);
-    const __mmask64 keep = _mm512_movepi8_mask(flags);
-    const auto n = static_cast<std::size_t>(__builtin_popcountll(keep));
-    _mm512_mask_storeu_epi8(dst + written, first_bits(n),
-                            _mm512_maskz_compress_epi8(keep, piece));
-    written += n;
-  }
-  return written;
-}
-
 ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
                                              std::size_t n) noexcept {
   const __m512i permute = _mm512_loadu_si512(kEncodePermute.b);
@@ -642,7 +448,6 @@ ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
       digits_of_avx512(_mm512_maskz_loadu_epi16(static_cast<__mmask32>(first_bits(n)), units),
                        permute, alphabet));
   dst[digits] = '-';
-  dst[digits + 1] = 0;
 }
 
 ZENKODE_TARGET_AVX512 void narrow_avx512(u8* dst, const u16* src,
@@ -686,4 +491,4 @@ ZENKODE_TARGET_AVX512 void decode_run_avx512(u16* dst, const u8* digits,
 
 }  // namespace zenkode::utf7
 
-#endif  // ZENKODE_UTF7_WIDE
+#endif  // ZENKODE_SSE2

@@ -1,9 +1,10 @@
-// The UTF-7 converters' AVX2 kernels (see cpu.h): classifying a window of
+// The UTF-7 converters' AVX2 and AVX-512 kernels: classifying a window of
 // 64 UCS-2 units or 64 bytes at once, and base64 encoding and decoding of
-// whole runs with byte shuffles. utf7.cpp calls them only after
-// isa::runs(Isa::avx2); its SSE2 and portable paths give the same results.
-#ifndef ZENKODE_UTF7_WIDE_H
-#define ZENKODE_UTF7_WIDE_H
+// whole runs with byte shuffles. codecs/utf7.cpp calls them on the avx2
+// and avx512 tiers only; its sse and portable loops give the same results.
+// Compiled for the sse tier class only, on x86 of either width.
+#ifndef ZENKODE_X86_UTF7_H
+#define ZENKODE_X86_UTF7_H
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,6 @@
 #endif
 #include "zenkode/internal.h"
 #include "zenkode/engine/tier.h"
-
-#if defined(ZENKODE_X86) && defined(ZENKODE_SSE2) && defined(__x86_64__)
-#define ZENKODE_UTF7_WIDE 1
-#endif
 
 namespace zenkode::utf7 {
 
@@ -32,7 +29,7 @@ struct Window {
   std::uint64_t end;
 };
 
-#if defined(ZENKODE_UTF7_WIDE)
+#if defined(ZENKODE_SSE2)
 // Units: direct = class 1 (strict) or classes 1 and 2 (normal).
 Window classify_units_avx2(const u16* base, unsigned first,
                            bool strict) noexcept;
@@ -61,26 +58,9 @@ Window classify_units_avx512(const u16* base, unsigned first,
 Window classify_bytes_avx512(const u8* base, unsigned first) noexcept;
 
 // AVX-512 (BW, VL, VBMI): masked loads and stores make the end of a run
-// cost no branch. Writes the whole encoded run of n units at dst: '+',
-// the digits, '-' and a 0 byte.
+// cost no branch. Writes the encoded run of n units at dst: '+', the
+// digits and '-', exactly 2 + (16n + 5) / 6 bytes.
 void encode_run_avx512(u8* dst, const u16* units, std::size_t n) noexcept;
-
-// The most encode_window_avx512 writes for a window: 3 bytes a unit.
-constexpr std::size_t kWindowPieces = 3 * 64;
-
-// AVX-512 (BW, VBMI, VBMI2): writes at dst, in one pass, the pieces of the
-// units of the window at base (64-byte aligned; direct, sign and end are
-// its Window, classified in strict mode) from position `first` (not inside a run) up to its last direct
-// unit or its terminator, when every run there is at most 3 units long
-// (up to the first longer run otherwise). Each unit's piece ('+', digits,
-// '-' or the unit itself) is built in a lane and the lanes are packed
-// together. Returns the bytes written (stored exactly; at most
-// kWindowPieces) and sets *next after the units done; 0 when it did
-// nothing (too little to do that way).
-std::size_t encode_window_avx512(u8* dst, const u16* base,
-                                 std::uint64_t direct, std::uint64_t sign,
-                                 std::uint64_t end, unsigned first,
-                                 const u16** next) noexcept;
 
 // n >= 1 units, all below 0x80, to n bytes; stores exactly dst[0..n).
 void narrow_avx512(u8* dst, const u16* src, std::size_t n) noexcept;
@@ -96,4 +76,4 @@ void decode_run_avx512(u16* dst, const u8* digits, std::size_t d,
 
 }  // namespace zenkode::utf7
 
-#endif  // ZENKODE_UTF7_WIDE_H
+#endif  // ZENKODE_X86_UTF7_H
