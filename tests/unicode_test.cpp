@@ -38,6 +38,9 @@ struct Tier {
   zktest::Converter<unsigned short, char> SjisToUnicode;
   zktest::Converter<char, unsigned short> UnicodeToSjis;
 };
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
+}
 template <Isa kIsa>
 constexpr Tier tier() {
   return {kIsa, sjis_to_unicode_on<kIsa>, unicode_to_sjis_on<kIsa>};
