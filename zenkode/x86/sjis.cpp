@@ -169,6 +169,15 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> to_ucs2_blocks(
   }
 }
 
+// The 64-bit mask with bit i of even at bit 2i and bit i of odd at bit
+// 2i + 1; built in 32-bit halves, which 32-bit x86 can deposit too.
+ZENKODE_TARGET_AVX512 inline u64 spread(u32 even, u32 odd) noexcept {
+  constexpr u32 kEven = 0x55555555u;
+  const u32 low = _pdep_u32(even, kEven) | _pdep_u32(odd, ~kEven);
+  const u32 high = _pdep_u32(even >> 16, kEven) | _pdep_u32(odd >> 16, ~kEven);
+  return u64{high} << 32 | low;
+}
+
 template <bool kCount>
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> from_ucs2_blocks(
     const u16* in, u8* dst, std::size_t capacity) noexcept {
@@ -226,11 +235,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> from_ucs2_blocks(
       } else {
         // The bytes to keep of the swapped codes: the high byte (first) of
         // a double-byte code, the low byte of every code taken.
-        const __m512i kept = _mm512_mask_mov_epi16(
-            _mm512_maskz_mov_epi16(keep, _mm512_set1_epi16(
-                                             static_cast<short>(0xFF00))),
-            two, _mm512_set1_epi16(-1));
-        const u64 bytes = _mm512_movepi8_mask(kept);
+        const u64 bytes = spread(two, keep);
         _mm512_mask_storeu_epi8(dst + n, low_bits64(k),
                                 _mm512_maskz_compress_epi8(
                                     bytes, _mm512_shuffle_epi8(codes, swap)));
