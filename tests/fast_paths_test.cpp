@@ -52,6 +52,37 @@ TEST(AsciiRun, StopsAtEveryValueOutsideAscii) {
                    0x3042, 0x7F7F, 0x8000, 0xFF01, 0xFFFF});
 }
 
+// The lead bytes of lead-range masks of every width, against a walk from
+// the lowest bit: a lead-range byte at a character boundary is a lead
+// byte, and the byte after it its trail.
+template <typename Mask>
+Mask walk_leads(Mask in_lead) {
+  Mask leads = 0;
+  for (unsigned i = 0; i < sizeof(Mask) * 8; ++i) {
+    if ((in_lead >> i & 1) != 0) {
+      leads |= Mask{1} << i;
+      ++i;
+    }
+  }
+  return leads;
+}
+
+TEST(SjisBlock, LeadBytesOfEveryMaskWidth) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 100000; ++round) {
+    // Sparse, dense and full masks, so that runs of every length occur.
+    std::uint64_t in_lead = random();
+    if (round % 3 == 0) in_lead |= random();
+    if (round % 3 == 1) in_lead &= random();
+    if (round % 101 == 0) in_lead = ~std::uint64_t{0} << (round % 64);
+    ASSERT_EQ(zenkode::sjis::lead_bytes(in_lead), walk_leads(in_lead))
+        << std::hex << in_lead;
+    const auto low = static_cast<std::uint32_t>(in_lead);
+    ASSERT_EQ(zenkode::sjis::lead_bytes(low), walk_leads(low))
+        << std::hex << low;
+  }
+}
+
 #if defined(ZENKODE_SSE2)
 // Where characters begin and which are double-byte, by reading them one at
 // a time as get_sjis does.

@@ -1,14 +1,15 @@
 // Shift_JIS <-> UCS-2 against the plain reference converters on texts built
 // around the edges of the block paths: each text is placed at every offset
 // of a 64-byte block, with bytes after the terminator that would change the
-// result if they were taken, and is converted with the exact size and with
-// room to spare (where whole blocks are written). Buffers are compared unit
-// for unit, canary included.
+// result if they were taken, and is converted on every tier this processor
+// runs, with the exact size and with room to spare (where whole blocks are
+// written). Buffers are compared unit for unit, canary included.
 //
-// The wide block routines (sjis_wide.h) that this processor has are also
-// held to their own contract on the same texts, whichever of them the
-// converters choose here: what they take is what the reference makes of
-// it, they stop only where they must, and they store nothing past it.
+// The kernels of x86/sjis.h that this processor has are also held to their
+// own contract (engine/sink.h) on the same texts: what they take is what
+// the reference makes of it, they stop only where they must (or, converting,
+// where a block might not fit in the capacity), and they store nothing past
+// what they report.
 #include "zenkode/x86/sjis.h"
 
 #include <gtest/gtest.h>
@@ -26,68 +27,97 @@
 namespace {
 
 using zenkode::i32;
+using zenkode::Isa;
 using zenkode::u16;
 using zenkode::u32;
 using zenkode::u8;
 
+// The tiers this processor runs.
+std::vector<Isa> tiers() {
+  std::vector<Isa> runs;
+  for (const Isa isa : zenkode::kAllIsas) {
+    if (zenkode::isa::runs(isa)) runs.push_back(isa);
+  }
+  return runs;
+}
+
 template <typename Out, typename In, typename F, typename G>
-void compare(F lib, G ref, const In* text, const std::string& what) {
-  const i32 measured = lib(nullptr, text, 0);
-  ASSERT_EQ(measured, ref(nullptr, text, 0)) << what;
-  ASSERT_GE(measured, 0) << what;
-  const u32 exact = static_cast<u32>(measured) + 1;
-  for (const u32 size :
-       {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
-    std::vector<Out> a(size + 8, static_cast<Out>(0x5A5A));
-    std::vector<Out> b(a);
-    ASSERT_EQ(lib(a.data(), text, size), ref(b.data(), text, size))
-        << what << " size " << size;
-    ASSERT_EQ(a, b) << what << " size " << size;
+void compare(F lib, G ref, const In* text, const std::string& where) {
+  const i32 expected = ref(nullptr, text, 0);
+  ASSERT_GE(expected, 0) << where;
+  for (const Isa isa : tiers()) {
+    const std::string what = where + " on " + zenkode::isa::name(isa);
+    ASSERT_EQ(lib(nullptr, text, 0, isa), expected) << what;
+    const u32 exact = static_cast<u32>(expected) + 1;
+    for (const u32 size :
+         {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
+      std::vector<Out> a(size + 8, static_cast<Out>(0x5A5A));
+      std::vector<Out> b(a);
+      ASSERT_EQ(lib(a.data(), text, size, isa), ref(b.data(), text, size))
+          << what << " size " << size;
+      ASSERT_EQ(a, b) << what << " size " << size;
+    }
   }
 }
 
 #if defined(ZENKODE_SJIS_WIDE)
-using ToUcs2 = std::size_t (*)(u16*, std::size_t, const u8*&,
-                               const u8*&) noexcept;
-using FromUcs2 = std::size_t (*)(u8*, std::size_t, const u16*&) noexcept;
+// A kernel pair and the tier that has it.
+template <typename In, typename Out>
+struct Kernel {
+  Isa isa;
+  zenkode::Step<In> (*convert)(const In*, Out*, std::size_t) noexcept;
+  zenkode::Step<In> (*count)(const In*) noexcept;
+  // The most units one block may write: convert() stops before a block
+  // when fewer than this are left of its capacity.
+  std::size_t block;
+};
 
-std::vector<ToUcs2> to_ucs2_kernels() {
-  std::vector<ToUcs2> kernels;
-  if (zenkode::isa::runs(zenkode::Isa::avx2)) kernels.push_back(zenkode::sjis::to_ucs2_avx2);
-  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
-    kernels.push_back(zenkode::sjis::to_ucs2_avx512);
-  }
+std::vector<Kernel<u8, u16>> to_ucs2_kernels() {
+  std::vector<Kernel<u8, u16>> kernels = {
+      {Isa::avx2, zenkode::sjis::to_ucs2_avx2,
+       zenkode::sjis::count_to_ucs2_avx2, 32},
+      {Isa::avx512, zenkode::sjis::to_ucs2_avx512,
+       zenkode::sjis::count_to_ucs2_avx512, 64}};
+  kernels.erase(std::remove_if(kernels.begin(), kernels.end(),
+                               [](const auto& k) {
+                                 return !zenkode::isa::runs(k.isa);
+                               }),
+                kernels.end());
   return kernels;
 }
 
-std::vector<FromUcs2> from_ucs2_kernels() {
-  std::vector<FromUcs2> kernels;
-  if (zenkode::isa::runs(zenkode::Isa::avx2)) {
-    kernels.push_back(zenkode::sjis::from_ucs2_avx2);
-  }
-  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
-    kernels.push_back(zenkode::sjis::from_ucs2_avx512);
-  }
+std::vector<Kernel<u16, u8>> from_ucs2_kernels() {
+  std::vector<Kernel<u16, u8>> kernels = {
+      {Isa::avx2, zenkode::sjis::from_ucs2_avx2,
+       zenkode::sjis::count_from_ucs2_avx2, 32},
+      {Isa::avx512, zenkode::sjis::from_ucs2_avx512,
+       zenkode::sjis::count_from_ucs2_avx512, 64}};
+  kernels.erase(std::remove_if(kernels.begin(), kernels.end(),
+                               [](const auto& k) {
+                                 return !zenkode::isa::runs(k.isa);
+                               }),
+                kernels.end());
   return kernels;
 }
 
-// The rooms tried: none, around one and two blocks, and around the count.
-std::vector<std::size_t> rooms(std::size_t count) {
-  return {0,     1,          33,         65,         66,         count / 2,
-          count, count + 32, count + 33, count + 64, count + 65, count + 200};
+// The capacities tried: none, around one and two blocks, and around the
+// count.
+std::vector<std::size_t> capacities(std::size_t count) {
+  return {0,         1,          32,         64,         65,
+          count / 2, count,      count + 31, count + 32, count + 63,
+          count + 64, count + 199};
 }
 
-// Runs the Shift_JIS text p through one block routine: counting, and into
-// every room.
-void check_kernel(ToUcs2 kernel, const u8* p, const std::string& what) {
-  const u8* counted_to = p;
-  const u8* retry = nullptr;
-  const std::size_t counted = kernel(nullptr, 0, counted_to, retry);
-  const u8 stop = counted_to[0];
-  ASSERT_TRUE(stop == 0 || zenkode::sjis::is_hankana(stop) ||
-              (zenkode::sjis::is_lead(stop) && counted_to[1] == 0))
-      << what << ": stopped at " << int{stop};
-  ASSERT_GT(retry, counted_to) << what;
+// Runs the Shift_JIS text p through one kernel pair: counting, and into
+// every capacity.
+void check_kernel(const Kernel<u8, u16>& kernel, const u8* p,
+                  const std::string& where) {
+  const std::string what = where + " " + zenkode::isa::name(kernel.isa);
+  const zenkode::Step<u8> count = kernel.count(p);
+  const u8* const counted_to = count.in;
+  const std::size_t counted = count.written;
+  ASSERT_TRUE(zenkode::sjis::stops_kernel(counted_to))
+      << what << ": stopped at " << int{counted_to[0]};
   // Where characters begin in what it took (no half-width katakana).
   std::vector<const u8*> starts;
   for (const u8* q = p; q < counted_to; q += zenkode::sjis::is_lead(*q) ? 2 : 1)
@@ -102,47 +132,55 @@ void check_kernel(ToUcs2 kernel, const u8* p, const std::string& what) {
                 static_cast<u32>(counted + 1)),
             static_cast<i32>(counted))
       << what;
-  for (const std::size_t room : rooms(counted)) {
-    std::vector<u16> out(room + 80, 0x5A5A);
-    const u8* in = p;
-    const std::size_t n = kernel(out.data(), room, in, retry);
-    ASSERT_LE(n, counted) << what << " room " << room;
-    ASSERT_EQ(in, starts[n]) << what << " room " << room;
-    ASSERT_TRUE(n == 0 || n < room) << what << " room " << room;
+  for (const std::size_t capacity : capacities(counted)) {
+    std::vector<u16> out(capacity + 80, 0x5A5A);
+    const zenkode::Step<u8> step = kernel.convert(p, out.data(), capacity);
+    const std::size_t n = step.written;
+    ASSERT_LE(n, counted) << what << " capacity " << capacity;
+    ASSERT_LE(n, capacity) << what << " capacity " << capacity;
+    ASSERT_EQ(step.in, starts[n]) << what << " capacity " << capacity;
+    if (capacity >= counted + kernel.block) {
+      ASSERT_EQ(n, counted) << what << " capacity " << capacity;
+    }
     ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
-        << what << " room " << room;
+        << what << " capacity " << capacity;
     ASSERT_TRUE(std::all_of(out.begin() + n, out.end(),
                             [](u16 u) { return u == 0x5A5A; }))
-        << what << " room " << room;
+        << what << " capacity " << capacity;
   }
 }
 
-// The same for a UCS-2 text and a routine to Shift_JIS, which takes all
-// of it up to the terminator.
-void check_kernel(FromUcs2 kernel, const u16* p, const std::string& what) {
-  const u16* counted_to = p;
-  const std::size_t counted = kernel(nullptr, 0, counted_to);
-  ASSERT_EQ(*counted_to, 0) << what;
+// The same for a UCS-2 text and a kernel pair to Shift_JIS, which takes
+// all of it up to the terminator.
+void check_kernel(const Kernel<u16, u8>& kernel, const u16* p,
+                  const std::string& where) {
+  const std::string what = where + " " + zenkode::isa::name(kernel.isa);
+  const zenkode::Step<u16> count = kernel.count(p);
+  const std::size_t counted = count.written;
+  ASSERT_EQ(*count.in, 0) << what;
   std::vector<u8> expected(counted + 1);
   ASSERT_EQ(zenkode::reference::unicode_to_sjis(expected.data(), p,
                                                 static_cast<u32>(counted + 1)),
             static_cast<i32>(counted))
       << what;
-  for (const std::size_t room : rooms(counted)) {
-    std::vector<u8> out(room + 80, 0x5A);
-    const u16* in = p;
-    const std::size_t n = kernel(out.data(), room, in);
+  for (const std::size_t capacity : capacities(counted)) {
+    std::vector<u8> out(capacity + 80, 0x5A);
+    const zenkode::Step<u16> step = kernel.convert(p, out.data(), capacity);
+    const std::size_t n = step.written;
     std::size_t bytes = 0;
-    for (const u16* q = p; q < in; ++q) {
+    for (const u16* q = p; q < step.in; ++q) {
       bytes += zenkode::reference::ucs2_to_sjis(*q) > 0xFF ? 2 : 1;
     }
-    ASSERT_EQ(n, bytes) << what << " room " << room;
-    ASSERT_TRUE(n == 0 || n < room) << what << " room " << room;
+    ASSERT_EQ(n, bytes) << what << " capacity " << capacity;
+    ASSERT_LE(n, capacity) << what << " capacity " << capacity;
+    if (capacity >= counted + kernel.block) {
+      ASSERT_EQ(step.in, count.in) << what << " capacity " << capacity;
+    }
     ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
-        << what << " room " << room;
+        << what << " capacity " << capacity;
     ASSERT_TRUE(
         std::all_of(out.begin() + n, out.end(), [](u8 b) { return b == 0x5A; }))
-        << what << " room " << room;
+        << what << " capacity " << capacity;
   }
 }
 #endif
@@ -166,11 +204,11 @@ void at_every_offset(const std::basic_string<Unit>& text,
     compare<Out>(lib, ref, p, what);
 #if defined(ZENKODE_SJIS_WIDE)
     if constexpr (sizeof(Unit) == 1) {
-      for (const ToUcs2 kernel : to_ucs2_kernels()) {
+      for (const auto& kernel : to_ucs2_kernels()) {
         check_kernel(kernel, reinterpret_cast<const u8*>(p), what);
       }
     } else {
-      for (const FromUcs2 kernel : from_ucs2_kernels()) {
+      for (const auto& kernel : from_ucs2_kernels()) {
         check_kernel(kernel, reinterpret_cast<const u16*>(p), what);
       }
     }
@@ -183,9 +221,9 @@ void check_sjis(const std::string& text) {
   static const std::string after = "\x82\xA0\x81\xDE" + std::string(70, 'z');
   at_every_offset<char, u16>(
       text, after, 1,
-      [](u16* out, const char* in, u32 size) {
+      [](u16* out, const char* in, u32 size, Isa isa) {
         return zenkode::sjis_to_unicode(out, reinterpret_cast<const u8*>(in),
-                                        size);
+                                        size, isa);
       },
       [](u16* out, const char* in, u32 size) {
         return zenkode::reference::sjis_to_unicode(
@@ -198,9 +236,9 @@ void check_ucs2(const std::u16string& text) {
       u"\x3042z\xFF76" + std::u16string(40, 'z');
   at_every_offset<char16_t, u8>(
       text, after, 2,
-      [](u8* out, const char16_t* in, u32 size) {
+      [](u8* out, const char16_t* in, u32 size, Isa isa) {
         return zenkode::unicode_to_sjis(out, reinterpret_cast<const u16*>(in),
-                                        size);
+                                        size, isa);
       },
       [](u8* out, const char16_t* in, u32 size) {
         return zenkode::reference::unicode_to_sjis(

@@ -1,6 +1,6 @@
 // SjisToUnicode and UnicodeToSjis: what each character becomes, the buffer
 // protocol on short buffers and on generated texts, and inputs that end at
-// the edge of readable memory.
+// the edge of readable memory, each on every tier this processor runs.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,13 +10,54 @@
 #include "support/guarded.h"
 #include "support/protocol.h"
 #include "support/two_pass.h"
-#include "support/zenkode_api.h"
+#include "zenkode/engine/isa.h"
+#include "zenkode/internal.h"
 
 namespace {
 
+using zenkode::Isa;
 using zktest::GuardedText;
-using zktest::zk;
 using namespace std::string_literals;
+
+// The converters of one tier, in the form of the exported functions.
+template <Isa kIsa>
+int sjis_to_unicode_on(unsigned short* out, const char* in,
+                       unsigned int size) {
+  return zenkode::sjis_to_unicode(
+      out, reinterpret_cast<const zenkode::u8*>(in), size, kIsa);
+}
+template <Isa kIsa>
+int unicode_to_sjis_on(char* out, const unsigned short* in,
+                       unsigned int size) {
+  return zenkode::unicode_to_sjis(reinterpret_cast<zenkode::u8*>(out), in,
+                                  size, kIsa);
+}
+
+struct Tier {
+  Isa isa;
+  zktest::Converter<unsigned short, char> SjisToUnicode;
+  zktest::Converter<char, unsigned short> UnicodeToSjis;
+};
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
+}
+template <Isa kIsa>
+constexpr Tier tier() {
+  return {kIsa, sjis_to_unicode_on<kIsa>, unicode_to_sjis_on<kIsa>};
+}
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+                           tier<Isa::avx2>(), tier<Isa::avx512>()};
+
+class SjisUnicode : public testing::TestWithParam<Tier> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam().isa);
+    }
+  }
+  // The tier's converters, named as the exports are.
+  static const Tier& zk() { return GetParam(); }
+};
 
 using Units = std::vector<unsigned short>;
 using Bytes = std::vector<unsigned char>;
@@ -25,17 +66,17 @@ std::basic_string<unsigned short> ucs2(const Units& units) {
   return {units.begin(), units.end()};
 }
 
-Units to_unicode(const std::string& sjis) {
-  return zktest::convert_whole(zk().SjisToUnicode, sjis.c_str());
+Units to_unicode(const Tier& tier, const std::string& sjis) {
+  return zktest::convert_whole(tier.SjisToUnicode, sjis.c_str());
 }
 
-Bytes to_sjis(const Units& units) {
+Bytes to_sjis(const Tier& tier, const Units& units) {
   const auto out =
-      zktest::convert_whole(zk().UnicodeToSjis, ucs2(units).c_str());
+      zktest::convert_whole(tier.UnicodeToSjis, ucs2(units).c_str());
   return Bytes(out.begin(), out.end());
 }
 
-TEST(SjisToUnicode, Characters) {
+TEST_P(SjisUnicode, SjisToUnicodeCharacters) {
   const struct {
     const char* why;
     std::string sjis;
@@ -57,11 +98,11 @@ TEST(SjisToUnicode, Characters) {
       {"a lead byte before the terminator", "A\x88", {0x41, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(to_unicode(c.sjis), c.expected) << c.why;
+    EXPECT_EQ(to_unicode(zk(), c.sjis), c.expected) << c.why;
   }
 }
 
-TEST(UnicodeToSjis, Characters) {
+TEST_P(SjisUnicode, UnicodeToSjisCharacters) {
   const struct {
     const char* why;
     Units units;
@@ -78,18 +119,18 @@ TEST(UnicodeToSjis, Characters) {
        {0x80, 0xA0, 0xFD, 0xFE, 0xFF}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(to_sjis(c.units), c.expected) << c.why;
+    EXPECT_EQ(to_sjis(zk(), c.units), c.expected) << c.why;
   }
 }
 
-TEST(SjisUnicode, RoundTripLosesTheBytesOutsideShiftJis) {
+TEST_P(SjisUnicode, RoundTripLosesTheBytesOutsideShiftJis) {
   const Units units = {0x0080, 0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3};
-  const Bytes sjis = to_sjis(units);
-  EXPECT_EQ(to_unicode(std::string(sjis.begin(), sjis.end())),
+  const Bytes sjis = to_sjis(zk(), units);
+  EXPECT_EQ(to_unicode(zk(), std::string(sjis.begin(), sjis.end())),
             Units(units.size(), 0));
 }
 
-TEST(SjisToUnicode, ShortBuffers) {
+TEST_P(SjisUnicode, SjisToUnicodeShortBuffers) {
   const char* in = "\x83\x41\x83\x43";  // アイ
   EXPECT_EQ(zk().SjisToUnicode(nullptr, in, 0), 2);
   constexpr unsigned short x = 0xA5A5;
@@ -100,7 +141,7 @@ TEST(SjisToUnicode, ShortBuffers) {
                        {0, -1, {x, x}}});
 }
 
-TEST(UnicodeToSjis, ShortBuffers) {
+TEST_P(SjisUnicode, UnicodeToSjisShortBuffers) {
   const auto in = ucs2({0x4E9C, 0x5516, 0x5A03});  // three kanji
   EXPECT_EQ(zk().UnicodeToSjis(nullptr, in.c_str(), 0), 6);
   zktest::check_sized(zk().UnicodeToSjis, in.c_str(),
@@ -112,7 +153,7 @@ TEST(UnicodeToSjis, ShortBuffers) {
                        {0, -1, "\xA5\xA5"s}});
 }
 
-TEST(SjisUnicode, EmptyInput) {
+TEST_P(SjisUnicode, EmptyInput) {
   zktest::check_empty_input(zk().SjisToUnicode);
   zktest::check_empty_input(zk().UnicodeToSjis);
 }
@@ -158,11 +199,11 @@ std::string generated_sjis(std::mt19937& rng) {
   return s;
 }
 
-TEST(SjisToUnicode, ProtocolOverGeneratedTexts) {
+TEST_P(SjisUnicode, SjisToUnicodeProtocolOverGeneratedTexts) {
   zktest::check_generated(zk().SjisToUnicode, generated_sjis, 5);
 }
 
-TEST(UnicodeToSjis, ProtocolOverGeneratedTexts) {
+TEST_P(SjisUnicode, UnicodeToSjisProtocolOverGeneratedTexts) {
   // ASCII and Latin-1, kana, kanji, anything.
   zktest::check_generated(
       zk().UnicodeToSjis,
@@ -177,7 +218,7 @@ TEST(UnicodeToSjis, ProtocolOverGeneratedTexts) {
 
 // Ending the input at the last readable byte: a read past the terminator
 // faults.
-TEST(SjisUnicode, NeverReadPastTheTerminator) {
+TEST_P(SjisUnicode, NeverReadPastTheTerminator) {
   const std::string texts[] = {"",     "A",    "A\x88",    "\x88",
                                "\xFC", "\xB6", "\xB6\xDE", "\x83\x41\x82"};
   for (const std::string& s : texts) {
@@ -189,12 +230,17 @@ TEST(SjisUnicode, NeverReadPastTheTerminator) {
   }
 }
 
-TEST(SjisUnicode, NeverReadPastTheTerminatorOfGeneratedTexts) {
+TEST_P(SjisUnicode, NeverReadPastTheTerminatorOfGeneratedTexts) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
     const GuardedText text = GuardedText::bytes(generated_sjis(rng));
     zktest::convert_whole(zk().SjisToUnicode, text.chars());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiers, SjisUnicode, testing::ValuesIn(kTiers),
+                         [](const testing::TestParamInfo<Tier>& info) {
+                           return std::string(zenkode::isa::name(info.param.isa));
+                         });
 
 }  // namespace

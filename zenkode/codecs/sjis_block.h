@@ -1,13 +1,16 @@
-// Shift_JIS characters found 16 bytes at a time (SSE2).
+// Shift_JIS characters found a block at a time.
 //
 // Where characters begin cannot be read off one byte: a trail byte may lie
 // in the lead-byte range. But a byte outside the lead range always ends a
 // character (it is a trail, or a single-byte character), so inside a run of
 // lead-range bytes the lead bytes sit at the even offsets from the start of
 // the run, and the last one of an odd-length run takes the byte after the
-// run. With half-width katakana the rule breaks (one may merge with the
-// sound mark after it), so a block where one begins a character is left to
-// the piecewise reader, as is a block with the terminator.
+// run. lead_bytes() applies that rule to a mask of any width; the 16-byte
+// blocks below (SSE2) and the 32- and 64-byte kernels of x86/sjis.cpp all
+// find their characters with it. With half-width katakana the rule breaks
+// (one may merge with the sound mark after it), so a block where one begins
+// a character is left to the piecewise reader, as is a block with the
+// terminator.
 //
 // classify() reads the aligned block holding a text position (see ascii.h
 // for why that is safe), so callers pass the block's base and the offset of
@@ -20,9 +23,25 @@
 #include "zenkode/internal.h"
 #include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_SSE2)
-
 namespace zenkode::sjis {
+
+// The lead bytes among the lead-range bytes in_lead (one bit per byte, the
+// lowest bit at a character boundary): in each run of them, those at even
+// distances from the run's start. Adding a run's first bit carries through
+// the whole run, which marks the runs that begin at even offsets; there the
+// even bits are lead bytes, elsewhere the odd ones. Mask is an unsigned
+// type; bits above the text's end must be clear.
+template <typename Mask>
+constexpr Mask lead_bytes(Mask in_lead) noexcept {
+  constexpr Mask kEven = static_cast<Mask>(0x5555555555555555ull);
+  const Mask run_starts = in_lead & static_cast<Mask>(~(in_lead << 1));
+  const Mask even_runs =
+      static_cast<Mask>((in_lead + (run_starts & kEven)) ^ in_lead) & in_lead;
+  return (even_runs & kEven) |
+         (in_lead & static_cast<Mask>(~even_runs) & static_cast<Mask>(~kEven));
+}
+
+#if defined(ZENKODE_SSE2)
 inline namespace ZENKODE_TIER_INLINE {
 
 struct Block {
@@ -66,14 +85,7 @@ ZENKODE_NO_ASAN inline bool classify(const u8* base, unsigned offset,
 
   const unsigned in_lead =
       static_cast<unsigned>(_mm_movemask_epi8(lead)) & from;
-  // Runs of lead-range bytes; those that begin at an even offset have their
-  // lead bytes at even offsets, the others at odd ones. Adding a run's
-  // first bit carries through the whole run.
-  const unsigned run_starts = in_lead & ~(in_lead << 1);
-  const unsigned even_runs =
-      ((in_lead + (run_starts & 0x5555u)) ^ in_lead) & in_lead;
-  const unsigned leads =
-      (even_runs & 0x5555u) | (in_lead & ~even_runs & 0xAAAAu);
+  const unsigned leads = lead_bytes(in_lead);
   const unsigned starts = ~(leads << 1 | ~from) & 0xFFFFu;
   if (static_cast<unsigned>(_mm_movemask_epi8(kana)) & starts) return false;
   const unsigned carry = leads >> 15;
@@ -83,8 +95,8 @@ ZENKODE_NO_ASAN inline bool classify(const u8* base, unsigned offset,
 }
 
 }  // namespace ZENKODE_TIER_INLINE
-}  // namespace zenkode::sjis
-
 #endif  // ZENKODE_SSE2
+
+}  // namespace zenkode::sjis
 
 #endif  // ZENKODE_SJIS_BLOCK_H

@@ -1,12 +1,11 @@
-// Reading and writing Shift_JIS text a character at a time, shared by the
-// converters that read or write it. Works with every sink of sink.h.
+// Writing Shift_JIS text a character at a time, shared by the converters
+// that write it. Works with every sink of engine/sink.h.
 #ifndef ZENKODE_SJIS_TEXT_H
 #define ZENKODE_SJIS_TEXT_H
 
 #include "zenkode/internal.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/engine/sink.h"
-#include "zenkode/codecs/sjis_char.h"
 
 namespace zenkode {
 inline namespace ZENKODE_TIER_INLINE {
@@ -20,22 +19,6 @@ inline bool put_sjis(S& sink, u32 code) noexcept {
     return sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code));
   }
   return sink.put(code == 0 ? u8{'?'} : static_cast<u8>(code));
-}
-
-// Calls emit(code) for every character of a Shift_JIS text as get_sjis
-// reads it (half-width katakana widened), until the terminator or until
-// emit returns false. A lead byte directly before the terminator comes
-// back with that 0x00 as its trail byte; it is the last character, and
-// nothing after the terminator is read.
-template <typename Emit>
-inline void for_each_sjis(const u8* in, Emit emit) noexcept {
-  for (;;) {
-    i32 length = 0;
-    const u16 code = sjis::read(in, &length);
-    if (code == 0 || !emit(code)) return;
-    if (length == 2 && in[1] == 0) return;
-    in += length;
-  }
 }
 
 }  // namespace ZENKODE_TIER_INLINE

@@ -195,35 +195,27 @@ struct SjisDecoder {
 };
 
 #if defined(ZENKODE_SJIS_WIDE)
-// SjisDecoder with the blocks of sjis_wide.h, for processors that have them.
-template <std::size_t (*kToUcs2)(u16*, std::size_t, const u8*&,
-                                 const u8*&) noexcept>
+template <typename In, typename Out>
+using Convert = Step<In> (*)(const In*, Out*, std::size_t) noexcept;
+template <typename In>
+using Count = Step<In> (*)(const In*) noexcept;
+
+// SjisDecoder with a kernel pair of x86/sjis.h.
+template <Convert<u8, u16> kConvert, Count<u8> kCount>
 struct SjisDecoderWide : SjisDecoder {
+  // Where bytes_to_ucs2() calls again: past the character the kernel
+  // stopped at, which the steps take. A kernel that stopped for room finds
+  // less of it at every later call, so it is not called again.
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
-    const u8* retry = nullptr;
-    if constexpr (S::measuring) {
-      sink.add(kToUcs2(nullptr, 0, in, retry));
-    } else {
-      sink.advance(
-          static_cast<u32>(kToUcs2(sink.room(), sink.room_size(), in, retry)));
+    in = sink.kernel(in, kConvert, kCount);
+    if constexpr (!S::measuring) {
+      if (!sjis::stops_kernel(in)) return nullptr;
     }
-    return retry;
+    return in + 1;
   }
 };
 
-// Takes what the blocks of sjis_wide.h take of a UCS-2 text;
-// ucs2_to_bytes() then goes on from where they stopped.
-template <std::size_t (*kFromUcs2)(u8*, std::size_t, const u16*&) noexcept,
-          typename S>
-void unicode_to_sjis_wide(S& sink, const u16*& in) noexcept {
-  if constexpr (S::measuring) {
-    sink.add(kFromUcs2(nullptr, 0, in));
-  } else {
-    sink.advance(
-        static_cast<u32>(kFromUcs2(sink.room(), sink.room_size(), in)));
-  }
-}
 #endif
 
 // UCS-2 to Shift_JIS for ucs2_to_bytes().
@@ -278,18 +270,33 @@ struct SjisCodec {
   }
 };
 
+#if defined(ZENKODE_SJIS_WIDE)
+// Takes what a kernel pair of x86/sjis.h takes of a UCS-2 text;
+// ucs2_to_bytes() then goes on from where it stopped.
+template <Convert<u16, u8> kConvert, Count<u16> kCount, typename S>
+i32 unicode_to_sjis_wide(S& sink, const u16* in) noexcept {
+  in = sink.kernel(in, kConvert, kCount);
+  return ucs2_to_bytes<SjisCodec>(sink, in);
+}
+#endif
+
 }  // namespace
 
-i32 sjis_to_unicode(u16* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 sjis_to_unicode(u16* out, const u8* in, u32 size,
+                    [[maybe_unused]] Isa isa) noexcept {
 #if defined(ZENKODE_SJIS_WIDE)
-  if ((isa >= Isa::avx512)) {
+  if (isa >= Isa::avx512) {
     return with_sink(out, size, [&](auto& sink) {
-      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx512>>(sink, in);
+      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx512,
+                                           sjis::count_to_ucs2_avx512>>(sink,
+                                                                        in);
     });
   }
-  if ((isa >= Isa::avx2)) {
+  if (isa >= Isa::avx2) {
     return with_sink(out, size, [&](auto& sink) {
-      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx2>>(sink, in);
+      return bytes_to_ucs2<
+          SjisDecoderWide<sjis::to_ucs2_avx2, sjis::count_to_ucs2_avx2>>(sink,
+                                                                         in);
     });
   }
 #endif
@@ -298,18 +305,19 @@ i32 sjis_to_unicode(u16* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) 
   });
 }
 
-i32 unicode_to_sjis(u8* out, const u16* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 unicode_to_sjis(u8* out, const u16* in, u32 size,
+                    [[maybe_unused]] Isa isa) noexcept {
 #if defined(ZENKODE_SJIS_WIDE)
-  if ((isa >= Isa::avx512)) {
+  if (isa >= Isa::avx512) {
     return with_sink(out, size, [&](auto& sink) {
-      unicode_to_sjis_wide<sjis::from_ucs2_avx512>(sink, in);
-      return ucs2_to_bytes<SjisCodec>(sink, in);
+      return unicode_to_sjis_wide<sjis::from_ucs2_avx512,
+                                  sjis::count_from_ucs2_avx512>(sink, in);
     });
   }
-  if ((isa >= Isa::avx2)) {
+  if (isa >= Isa::avx2) {
     return with_sink(out, size, [&](auto& sink) {
-      unicode_to_sjis_wide<sjis::from_ucs2_avx2>(sink, in);
-      return ucs2_to_bytes<SjisCodec>(sink, in);
+      return unicode_to_sjis_wide<sjis::from_ucs2_avx2,
+                                  sjis::count_from_ucs2_avx2>(sink, in);
     });
   }
 #endif

@@ -1,9 +1,9 @@
 // Shift_JIS <-> UCS-2, 64 bytes at a time with AVX-512, 32 with AVX2 (see
-// sjis_wide.h).
+// sjis.h).
 //
 // Shift_JIS to UCS-2: the character boundaries of a block come from masks
-// of its bytes (sjis_block.h gives the rule for runs of lead-range bytes,
-// here on 32- and 64-bit masks); each byte position gets its table index
+// of its bytes (lead_bytes() of codecs/sjis_block.h, on 32- and 64-bit
+// masks); each byte position gets its table index
 // (lead * 0x100 + trail less 0x8000 for a lead byte, the byte itself
 // otherwise, see sjis_flat.h). AVX-512 squeezes the indices of the
 // positions where characters begin together (vpcompressw) and looks them
@@ -14,6 +14,9 @@
 // gives its two bytes high first, and the high byte of a single-byte code
 // is squeezed out with the other unused bytes (vpcompressb; with AVX2 a
 // byte shuffle from a table for each 8 codes).
+//
+// Masks of 64 bits are taken apart with engine/bits.h, so that the same
+// code serves 32-bit x86.
 #include "zenkode/x86/sjis.h"
 
 #if defined(ZENKODE_SJIS_WIDE)
@@ -22,7 +25,9 @@
 
 #include <cstdint>
 
+#include "zenkode/codecs/sjis_block.h"
 #include "zenkode/codecs/sjis_flat.h"
+#include "zenkode/engine/bits.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC's own AVX-512 headers start some conversions from an undefined
@@ -34,9 +39,10 @@ namespace zenkode::sjis {
 namespace {
 
 using u64 = std::uint64_t;
-
-constexpr u64 kEven = 0x5555555555555555ull;
-constexpr u64 kOdd = 0xAAAAAAAAAAAAAAAAull;
+using bits::first_bit;
+using bits::low_bits32;
+using bits::low_bits64;
+using bits::popcount;
 
 // Byte i + 1 of the two blocks a:b, for every i of a.
 struct NextByte {
@@ -48,22 +54,6 @@ constexpr NextByte make_next_byte() noexcept {
   return next;
 }
 inline constexpr NextByte kNextByte = make_next_byte();
-
-// The low k bits.
-inline u64 low_bits(unsigned k) noexcept {
-  return k >= 64 ? ~u64{0} : (u64{1} << k) - 1;
-}
-
-// The starts of the double-byte characters among the lead-range bytes
-// in_lead (the first of them at a character boundary): in a run of them
-// the lead bytes sit at even distances from its start. Adding a run's
-// first bit carries through the whole run, which picks out the runs that
-// begin at even offsets.
-inline u64 lead_bytes(u64 in_lead) noexcept {
-  const u64 run_starts = in_lead & ~(in_lead << 1);
-  const u64 even_runs = ((in_lead + (run_starts & kEven)) ^ in_lead) & in_lead;
-  return (even_runs & kEven) | (in_lead & ~even_runs & kOdd);
-}
 
 // Looks up the 32 table indices of idx in double_to_ucs2 and stores the
 // first k results at dst.
@@ -78,12 +68,12 @@ ZENKODE_TARGET_AVX512 inline void store_units(u16* dst, __m512i idx,
         _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(idx, 1)), table, 2);
     units = _mm512_inserti64x4(units, _mm512_cvtepi32_epi16(g1), 1);
   }
-  _mm512_mask_storeu_epi16(dst, static_cast<__mmask32>(low_bits(k)), units);
+  _mm512_mask_storeu_epi16(dst, low_bits32(k), units);
 }
 
 template <bool kCount>
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
-    u16* dst, std::size_t room, const u8*& in, const u8*& retry) noexcept {
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> to_ucs2_blocks(
+    const u8* in, u16* dst, std::size_t capacity) noexcept {
   unsigned offset =
       static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 63);
   const u8* base = in - offset;
@@ -91,11 +81,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
       _mm512_load_si512(static_cast<const void*>(kNextByte.index));
   std::size_t n = 0;
   for (;; base += 64) {
-    if (!kCount && n + 64 >= room) {
-      in = base + offset;
-      retry = base + 64;
-      return n;
-    }
+    if (!kCount && n + 64 > capacity) return {base + offset, n};
     const __m512i v = _mm512_load_si512(static_cast<const void*>(base));
     const u64 from = ~u64{0} << offset;
     const u64 high = _mm512_movepi8_mask(v) & from;
@@ -116,11 +102,11 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
         const __m512i units = _mm512_maskz_compress_epi8(from, v);
         const unsigned k = 64 - offset;
         _mm512_mask_storeu_epi16(
-            dst + n, static_cast<__mmask32>(low_bits(k)),
+            dst + n, low_bits32(k),
             _mm512_cvtepu8_epi16(_mm512_castsi512_si256(units)));
         if (k > 32) {
           _mm512_mask_storeu_epi16(
-              dst + n + 32, static_cast<__mmask32>(low_bits(k - 32)),
+              dst + n + 32, low_bits32(k - 32),
               _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(units, 1)));
         }
         n += k;
@@ -145,11 +131,10 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
     // terminator, a lead byte right before it.
     u64 stops = (kana & starts) | zero | (leads & zero >> 1);
     if (zero == 0 && (leads >> 63) != 0 && base[64] == 0) stops |= u64{1} << 63;
-    const unsigned stop =
-        stops != 0 ? static_cast<unsigned>(_tzcnt_u64(stops)) : 64;
-    const u64 keep = starts & low_bits(stop);
+    const unsigned stop = stops != 0 ? first_bit(stops) : 64;
+    const u64 keep = starts & low_bits64(stop);
     if constexpr (kCount) {
-      n += static_cast<std::size_t>(_mm_popcnt_u64(keep));
+      n += popcount(keep);
     } else {
       // The byte after each position; past the block, the first byte of
       // the next one, there to read when this one holds no terminator.
@@ -174,25 +159,30 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks(
             keep_half,
             _mm512_mask_mov_epi16(
                 first, static_cast<__mmask32>(leads >> (32 * half)), pair));
-        const unsigned k = static_cast<unsigned>(_mm_popcnt_u32(keep_half));
+        const unsigned k = popcount(keep_half);
         store_units(dst + n, idx, k);
         n += k;
       }
     }
-    if (stop < 64) {
-      in = base + stop;
-      retry = in + 1;
-      return n;
-    }
+    if (stop < 64) return {base + stop, n};
     offset = static_cast<unsigned>(leads >> 63);
   }
 }
 
+// The 64-bit mask with bit i of even at bit 2i and bit i of odd at bit
+// 2i + 1; built in 32-bit halves, which 32-bit x86 can deposit too.
+ZENKODE_TARGET_AVX512 inline u64 spread(u32 even, u32 odd) noexcept {
+  constexpr u32 kEven = 0x55555555u;
+  const u32 low = _pdep_u32(even, kEven) | _pdep_u32(odd, ~kEven);
+  const u32 high = _pdep_u32(even >> 16, kEven) | _pdep_u32(odd >> 16, ~kEven);
+  return u64{high} << 32 | low;
+}
+
 template <bool kCount>
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks(
-    u8* dst, std::size_t room, const u16*& in) noexcept {
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> from_ucs2_blocks(
+    const u16* in, u8* dst, std::size_t capacity) noexcept {
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(in);
-  if ((address & 1) != 0) return 0;
+  if ((address & 1) != 0) return {in, 0};
   unsigned offset = static_cast<unsigned>(address & 63) / 2;
   const u16* base = in - offset;
   const void* table = &ucs2_to_bytes;
@@ -201,28 +191,24 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks(
       _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
   std::size_t n = 0;
   for (;; base += 32) {
-    if (!kCount && n + 64 >= room) {
-      in = base + offset;
-      return n;
-    }
+    if (!kCount && n + 64 > capacity) return {base + offset, n};
     const __m512i v = _mm512_load_si512(static_cast<const void*>(base));
     const u32 from = ~u32{0} << offset;
     const u32 zero = _mm512_testn_epi16_mask(v, v) & from;
-    const unsigned stop =
-        zero != 0 ? static_cast<unsigned>(_tzcnt_u32(zero)) : 32;
-    const u32 keep = from & static_cast<u32>(low_bits(stop));
+    const unsigned stop = zero != 0 ? first_bit(zero) : 32;
+    const u32 keep = from & low_bits32(stop);
     const u32 wide = _mm512_cmpge_epu16_mask(v, _mm512_set1_epi16(0x80)) & keep;
     if (wide == 0) {
       // ASCII only: a byte each.
       if constexpr (kCount) {
-        n += static_cast<std::size_t>(_mm_popcnt_u32(keep));
+        n += popcount(keep);
       } else {
         const __m256i bytes = _mm512_cvtepi16_epi8(v);
-        const unsigned k = static_cast<unsigned>(_mm_popcnt_u32(keep));
+        const unsigned k = popcount(keep);
         if (keep == ~u32{0}) {
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n), bytes);
         } else {
-          _mm256_mask_storeu_epi8(dst + n, static_cast<__mmask32>(low_bits(k)),
+          _mm256_mask_storeu_epi8(dst + n, low_bits32(k),
                                   _mm256_maskz_compress_epi8(keep, bytes));
         }
         n += k;
@@ -243,22 +229,20 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks(
                              _mm512_cvtepi32_epi16(g1), 1);
       const u32 two =
           _mm512_cmpgt_epu16_mask(codes, _mm512_set1_epi16(0xFF)) & keep;
+      const unsigned k = popcount(keep) + popcount(two);
       if constexpr (kCount) {
-        n += static_cast<std::size_t>(_mm_popcnt_u32(keep) +
-                                      _mm_popcnt_u32(two));
+        n += k;
       } else {
-        const u64 bytes = _pdep_u64(two, kEven) | _pdep_u64(keep, kOdd);
-        const unsigned k = static_cast<unsigned>(_mm_popcnt_u64(bytes));
-        _mm512_mask_storeu_epi8(dst + n, low_bits(k),
+        // The bytes to keep of the swapped codes: the high byte (first) of
+        // a double-byte code, the low byte of every code taken.
+        const u64 bytes = spread(two, keep);
+        _mm512_mask_storeu_epi8(dst + n, low_bits64(k),
                                 _mm512_maskz_compress_epi8(
                                     bytes, _mm512_shuffle_epi8(codes, swap)));
         n += k;
       }
     }
-    if (stop < 32) {
-      in = base + stop;
-      return n;
-    }
+    if (stop < 32) return {base + stop, n};
     offset = 0;
   }
 }
@@ -322,8 +306,8 @@ inline unsigned store_exactly(Unit* dst, __m128i v, unsigned k) noexcept {
 }
 
 template <bool kCount>
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
-    u16* dst, std::size_t room, const u8*& in, const u8*& retry) noexcept {
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> to_ucs2_blocks_avx2(
+    const u8* in, u16* dst, std::size_t capacity) noexcept {
   unsigned offset =
       static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 31);
   const u8* base = in - offset;
@@ -336,10 +320,9 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
   __m128i pending = _mm_setzero_si128();
   unsigned pending_length = 0;
   for (;; base += 32) {
-    if (!kCount && n + pending_length + 32 >= room) {
-      in = base + offset;
-      retry = base + 32;
-      return n + store_exactly(dst + n, pending, pending_length);
+    if (!kCount && n + pending_length + 32 > capacity) {
+      return {base + offset,
+              n + store_exactly(dst + n, pending, pending_length)};
     }
     const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(base));
     const u32 from = ~u32{0} << offset;
@@ -378,15 +361,14 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
         _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x20)),
                          _mm256_cmpgt_epi8(_mm256_set1_epi8(0x60), x))));
     const u32 in_lead = static_cast<u32>(_mm256_movemask_epi8(lead)) & from;
-    const u32 leads = static_cast<u32>(lead_bytes(in_lead));
+    const u32 leads = lead_bytes(in_lead);
     const u32 starts = ~(leads << 1) & from;
     u32 stops = (kana & starts) | zero | (leads & zero >> 1);
     if (zero == 0 && (leads >> 31) != 0 && base[32] == 0) stops |= 1u << 31;
-    const unsigned stop =
-        stops != 0 ? static_cast<unsigned>(_tzcnt_u32(stops)) : 32;
-    const u32 keep = starts & static_cast<u32>(low_bits(stop));
+    const unsigned stop = stops != 0 ? first_bit(stops) : 32;
+    const u32 keep = starts & low_bits32(stop);
     if constexpr (kCount) {
-      n += static_cast<std::size_t>(_mm_popcnt_u32(keep));
+      n += popcount(keep);
     } else {
       // The byte after each position (see the AVX-512 path).
       const __m256i after =
@@ -428,7 +410,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
           if (mask == 0) continue;
           const __m128i lanes = group == 0 ? _mm256_castsi256_si128(units)
                                            : _mm256_extracti128_si256(units, 1);
-          const unsigned length = static_cast<unsigned>(_mm_popcnt_u32(mask));
+          const unsigned length = popcount(static_cast<u32>(mask));
           if (pending_length + length >= 8) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
             n += pending_length;
@@ -443,11 +425,9 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t to_ucs2_blocks_avx2(
       }
     }
     if (stop < 32) {
-      in = base + stop;
-      retry = in + 1;
       if constexpr (!kCount)
         n += store_exactly(dst + n, pending, pending_length);
-      return n;
+      return {base + stop, n};
     }
     offset = leads >> 31;
   }
@@ -477,10 +457,10 @@ ZENKODE_TARGET_AVX2 inline u32 lanes_with(__m256i v, short bits) noexcept {
 }
 
 template <bool kCount>
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
-    u8* dst, std::size_t room, const u16*& in) noexcept {
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> from_ucs2_blocks_avx2(
+    const u16* in, u8* dst, std::size_t capacity) noexcept {
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(in);
-  if ((address & 1) != 0) return 0;
+  if ((address & 1) != 0) return {in, 0};
   unsigned offset = static_cast<unsigned>(address & 31) / 2;
   const u16* base = in - offset;
   const __m256i swap =
@@ -492,7 +472,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
   __m128i pending = _mm_setzero_si128();
   unsigned pending_length = 0;
   for (;; base += 16) {
-    if (!kCount && n + pending_length + 32 >= room) {
+    if (!kCount && n + pending_length + 32 > capacity) {
       in = base + offset;
       break;
     }
@@ -503,14 +483,13 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
                       _mm256_cmpeq_epi16(v, _mm256_setzero_si256()))),
                   0x55555555u) &
         from;
-    const unsigned stop =
-        zero != 0 ? static_cast<unsigned>(_tzcnt_u32(zero)) : 16;
-    const u32 keep = from & static_cast<u32>(low_bits(stop));
+    const unsigned stop = zero != 0 ? first_bit(zero) : 16;
+    const u32 keep = from & low_bits32(stop);
     const u32 wide = lanes_with(v, static_cast<short>(0xFF80)) & keep;
     const __m256i codes = wide != 0 ? codes_of(v) : v;
     const u32 two = lanes_with(codes, static_cast<short>(0xFF00)) & keep;
     if constexpr (kCount) {
-      n += static_cast<std::size_t>(_mm_popcnt_u32(keep) + _mm_popcnt_u32(two));
+      n += popcount(keep) + popcount(two);
     } else {
       if (keep != 0xFFFF) {
         // The first block from inside it, or the one with the terminator.
@@ -519,7 +498,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
         n += store_exactly(dst + n, pending, pending_length);
         pending_length = 0;
         for (u32 m = keep; m != 0; m &= m - 1) {
-          const u32 c = code[_tzcnt_u32(m)];
+          const u32 c = code[first_bit(m)];
           if (c > 0xFF) dst[n++] = static_cast<u8>(c >> 8);
           dst[n++] = static_cast<u8>(c);
         }
@@ -544,7 +523,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
           _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), pending);
           n += pending_length;
           pending = bytes;
-          pending_length = 8 + static_cast<unsigned>(_mm_popcnt_u32(mask));
+          pending_length = 8 + popcount(static_cast<u32>(mask));
         }
       }
     }
@@ -555,32 +534,37 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t from_ucs2_blocks_avx2(
     offset = 0;
   }
   if constexpr (!kCount) n += store_exactly(dst + n, pending, pending_length);
-  return n;
+  return {in, n};
 }
 
 }  // namespace
 
-std::size_t to_ucs2_avx2(u16* dst, std::size_t room, const u8*& in,
-                         const u8*& retry) noexcept {
-  return dst == nullptr ? to_ucs2_blocks_avx2<true>(dst, room, in, retry)
-                        : to_ucs2_blocks_avx2<false>(dst, room, in, retry);
+Step<u8> to_ucs2_avx512(const u8* in, u16* dst, std::size_t capacity) noexcept {
+  return to_ucs2_blocks<false>(in, dst, capacity);
+}
+Step<u8> count_to_ucs2_avx512(const u8* in) noexcept {
+  return to_ucs2_blocks<true>(in, nullptr, 0);
+}
+Step<u8> to_ucs2_avx2(const u8* in, u16* dst, std::size_t capacity) noexcept {
+  return to_ucs2_blocks_avx2<false>(in, dst, capacity);
+}
+Step<u8> count_to_ucs2_avx2(const u8* in) noexcept {
+  return to_ucs2_blocks_avx2<true>(in, nullptr, 0);
 }
 
-std::size_t from_ucs2_avx2(u8* dst, std::size_t room, const u16*& in) noexcept {
-  return dst == nullptr ? from_ucs2_blocks_avx2<true>(dst, room, in)
-                        : from_ucs2_blocks_avx2<false>(dst, room, in);
+Step<u16> from_ucs2_avx512(const u16* in, u8* dst,
+                           std::size_t capacity) noexcept {
+  return from_ucs2_blocks<false>(in, dst, capacity);
 }
-
-std::size_t to_ucs2_avx512(u16* dst, std::size_t room, const u8*& in,
-                           const u8*& retry) noexcept {
-  return dst == nullptr ? to_ucs2_blocks<true>(dst, room, in, retry)
-                        : to_ucs2_blocks<false>(dst, room, in, retry);
+Step<u16> count_from_ucs2_avx512(const u16* in) noexcept {
+  return from_ucs2_blocks<true>(in, nullptr, 0);
 }
-
-std::size_t from_ucs2_avx512(u8* dst, std::size_t room,
-                             const u16*& in) noexcept {
-  return dst == nullptr ? from_ucs2_blocks<true>(dst, room, in)
-                        : from_ucs2_blocks<false>(dst, room, in);
+Step<u16> from_ucs2_avx2(const u16* in, u8* dst,
+                         std::size_t capacity) noexcept {
+  return from_ucs2_blocks_avx2<false>(in, dst, capacity);
+}
+Step<u16> count_from_ucs2_avx2(const u16* in) noexcept {
+  return from_ucs2_blocks_avx2<true>(in, nullptr, 0);
 }
 
 }  // namespace zenkode::sjis
