@@ -243,16 +243,6 @@ struct Evidence {
 };
 
 #if defined(ZENKODE_SSE2)
-// The number of bits set in a 16-bit mask, in a few operations: the SSE2
-// compile may not use the popcount instruction, and the compiler's builtin
-// then calls a library function.
-constexpr i32 ones16(u32 m) noexcept {
-  m = m - ((m >> 1) & 0x5555u);
-  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
-  m = (m + (m >> 4)) & 0x0F0Fu;
-  return static_cast<i32>((m + (m >> 8)) & 0x1Fu);
-}
-
 // Bit i set where byte i lies in first..last.
 inline __m128i bytes_in(__m128i v, u8 first, u8 last) noexcept {
   const __m128i above = _mm_subs_epu8(
@@ -380,7 +370,7 @@ inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
     while ((stops >> n & 1u) == 0) ++n;
     counted &= (1u << n) - 1;
   }
-  ev.escapes += ones16(counted);
+  ev.escapes += static_cast<i32>(bits::count_bits(counted));
   return n;
 }
 
@@ -407,8 +397,8 @@ inline bool ucs2_block(Evidence& ev, const u8* text, i32 i) noexcept {
   const __m128i crlf =
       _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')),
                    _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
-  ev.line_breaks += ones16(
-      static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even);
+  ev.line_breaks += static_cast<i32>(bits::count_bits(
+      static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even));
   return true;
 }
 #else

@@ -112,12 +112,7 @@ struct PopcntCount {
   static u64 of(u64 m) noexcept { return bits::popcount(m); }
 };
 struct WordCount {
-  static u64 of(u64 m) noexcept {
-    m = m - ((m >> 1) & 0x5555555555555555ull);
-    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
-    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return (m * 0x0101010101010101ull) >> 56;
-  }
+  static u64 of(u64 m) noexcept { return bits::count_bits(m); }
 };
 
 // The state and counts of the settled stretch as masks and sums.

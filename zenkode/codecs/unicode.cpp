@@ -89,7 +89,7 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
     sjis::Block block;
     if (!sjis::classify(base, offset, block)) break;
     if constexpr (S::measuring) {
-      sink.add(bits::popcount(block.starts));
+      sink.add(bits::count_bits(block.starts));
     } else {
       u16* dst = sink.reserve(16);
       if (dst == nullptr) break;

@@ -157,7 +157,7 @@ ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
   const unsigned carried = expected >> 16;
   if ((carried & 1) != 0 && (base[16] & 0xC0) != 0x80) return false;
   if ((carried & 2) != 0 && (base[17] & 0xC0) != 0x80) return false;
-  chars = bits::popcount(~continuation & from);
+  chars = bits::count_bits(~continuation & from);
   next = (carried & 2) != 0 ? 2 : carried;
   return true;
 }
@@ -230,7 +230,7 @@ struct Utf8Codec {
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
-    return 24 - (bits::popcount(below_80) + bits::popcount(below_800)) / 2;
+    return 24 - (bits::count_bits(below_80) + bits::count_bits(below_800)) / 2;
   }
 #endif
 

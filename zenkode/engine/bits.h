@@ -1,8 +1,9 @@
 // Bit helpers for the masks that vector compares give: how many bits are
 // set, and where the lowest and highest set bits are. 64-bit masks (one bit
-// per byte of a 512-bit vector) are taken in two 32-bit halves on 32-bit
-// x86, which has no 64-bit general-purpose operations; the compiler builds
-// the same from the builtins, so these are plain functions either way.
+// per byte of a 512-bit vector) need two 32-bit halves on 32-bit x86, which
+// has no 64-bit general-purpose operations; the compiler's builtins do that
+// there and take one instruction on x86-64, so these are plain functions
+// for both widths.
 //
 // first_bit and last_bit need a non-zero mask.
 #ifndef ZENKODE_ENGINE_BITS_H
@@ -12,41 +13,44 @@
 
 namespace zenkode::bits {
 
-#if defined(__GNUC__) || defined(__clang__)
-constexpr unsigned popcount(std::uint32_t m) noexcept {
-  return static_cast<unsigned>(__builtin_popcount(m));
-}
-constexpr unsigned popcount(std::uint64_t m) noexcept {
-  return popcount(static_cast<std::uint32_t>(m)) +
-         popcount(static_cast<std::uint32_t>(m >> 32));
-}
-constexpr unsigned first_bit(std::uint32_t m) noexcept {
-  return static_cast<unsigned>(__builtin_ctz(m));
-}
-constexpr unsigned first_bit(std::uint64_t m) noexcept {
-  const auto low = static_cast<std::uint32_t>(m);
-  return low != 0 ? first_bit(low)
-                  : 32 + first_bit(static_cast<std::uint32_t>(m >> 32));
-}
-constexpr unsigned last_bit(std::uint32_t m) noexcept {
-  return 31 - static_cast<unsigned>(__builtin_clz(m));
-}
-constexpr unsigned last_bit(std::uint64_t m) noexcept {
-  const auto high = static_cast<std::uint32_t>(m >> 32);
-  return high != 0 ? 32 + last_bit(high)
-                   : last_bit(static_cast<std::uint32_t>(m));
-}
-#else
-constexpr unsigned popcount(std::uint32_t m) noexcept {
+// The number of bits set, in a few operations: for the portable and sse
+// loops, which may not use the popcount instruction (the compiler's builtin
+// would then call a library function).
+constexpr unsigned count_bits(std::uint32_t m) noexcept {
   m = m - ((m >> 1) & 0x55555555u);
   m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
   m = (m + (m >> 4)) & 0x0F0F0F0Fu;
   return (m * 0x01010101u) >> 24;
 }
-constexpr unsigned popcount(std::uint64_t m) noexcept {
-  return popcount(static_cast<std::uint32_t>(m)) +
-         popcount(static_cast<std::uint32_t>(m >> 32));
+constexpr unsigned count_bits(std::uint64_t m) noexcept {
+  return count_bits(static_cast<std::uint32_t>(m)) +
+         count_bits(static_cast<std::uint32_t>(m >> 32));
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+// The popcount instruction where the caller's target has it (the AVX2 and
+// AVX-512 kernels): one instruction per 32 bits, or per 64 on x86-64.
+constexpr unsigned popcount(std::uint32_t m) noexcept {
+  return static_cast<unsigned>(__builtin_popcount(m));
+}
+constexpr unsigned popcount(std::uint64_t m) noexcept {
+  return static_cast<unsigned>(__builtin_popcountll(m));
+}
+constexpr unsigned first_bit(std::uint32_t m) noexcept {
+  return static_cast<unsigned>(__builtin_ctz(m));
+}
+constexpr unsigned first_bit(std::uint64_t m) noexcept {
+  return static_cast<unsigned>(__builtin_ctzll(m));
+}
+constexpr unsigned last_bit(std::uint32_t m) noexcept {
+  return 31 - static_cast<unsigned>(__builtin_clz(m));
+}
+constexpr unsigned last_bit(std::uint64_t m) noexcept {
+  return 63 - static_cast<unsigned>(__builtin_clzll(m));
+}
+#else
+constexpr unsigned popcount(std::uint32_t m) noexcept { return count_bits(m); }
+constexpr unsigned popcount(std::uint64_t m) noexcept { return count_bits(m); }
 template <typename M>
 constexpr unsigned first_bit(M m) noexcept {
   unsigned i = 0;
