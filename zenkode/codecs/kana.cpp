@@ -14,6 +14,7 @@
 #include "zenkode/engine/scan.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/engine/sink.h"
+#include "zenkode/codecs/sjis_block.h"
 #include "zenkode/codecs/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
 #include "zenkode/tables/tables.h"
@@ -53,7 +54,6 @@ inline unsigned in_range(__m128i v, u8 first, u8 last) noexcept {
 template <typename Stop>
 ZENKODE_NO_ASAN std::size_t unchanged_run(const u8* p) noexcept {
 #if defined(ZENKODE_SSE2)
-  constexpr std::uint64_t kEven = 0x5555555555555555u;
   std::size_t total = 0;
   for (;;) {
     // ASCII first, 16 bytes at a time: it passes unchanged, one byte a
@@ -88,12 +88,7 @@ ZENKODE_NO_ASAN std::size_t unchanged_run(const u8* p) noexcept {
     stop_lead >>= offset;
     const unsigned valid = 64 - static_cast<unsigned>(offset);
 
-    // Runs of lead-range bytes, split by the parity of their start; the
-    // addition carries through every run that starts at an even bit.
-    const std::uint64_t starts = lead & ~(lead << 1);
-    const std::uint64_t odd_runs = (lead + (starts & kEven)) & lead;
-    const std::uint64_t leads =
-        ((lead & ~odd_runs) & kEven) | (odd_runs & ~kEven);
+    const std::uint64_t leads = sjis::lead_bytes(lead);
     const std::uint64_t trails = leads << 1;
     const std::uint64_t stops = zero | (kana & ~trails) |
                                 (leads & (zero >> 1)) | (leads & stop_lead);
