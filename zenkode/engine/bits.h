@@ -1,8 +1,10 @@
 // Bit helpers for the masks that vector compares give: how many bits are
 // set, and where the lowest and highest set bits are. 64-bit masks (one bit
-// per byte of a 512-bit vector) are taken in two 32-bit halves on 32-bit
-// x86, which has no 64-bit general-purpose operations; the compiler builds
-// the same from the builtins, so these are plain functions either way.
+// per byte of a 512-bit vector) go to the compiler's 64-bit builtins: one
+// instruction on x86-64, and on 32-bit x86, which has no 64-bit
+// general-purpose operations, the compiler's own code over the two 32-bit
+// halves. (Halves written out here compile to a branch on x86-64 too, which
+// a loop over blocks of Japanese text mispredicts often.)
 //
 // first_bit and last_bit need a non-zero mask.
 #ifndef ZENKODE_ENGINE_BITS_H
@@ -17,24 +19,19 @@ constexpr unsigned popcount(std::uint32_t m) noexcept {
   return static_cast<unsigned>(__builtin_popcount(m));
 }
 constexpr unsigned popcount(std::uint64_t m) noexcept {
-  return popcount(static_cast<std::uint32_t>(m)) +
-         popcount(static_cast<std::uint32_t>(m >> 32));
+  return static_cast<unsigned>(__builtin_popcountll(m));
 }
 constexpr unsigned first_bit(std::uint32_t m) noexcept {
   return static_cast<unsigned>(__builtin_ctz(m));
 }
 constexpr unsigned first_bit(std::uint64_t m) noexcept {
-  const auto low = static_cast<std::uint32_t>(m);
-  return low != 0 ? first_bit(low)
-                  : 32 + first_bit(static_cast<std::uint32_t>(m >> 32));
+  return static_cast<unsigned>(__builtin_ctzll(m));
 }
 constexpr unsigned last_bit(std::uint32_t m) noexcept {
   return 31 - static_cast<unsigned>(__builtin_clz(m));
 }
 constexpr unsigned last_bit(std::uint64_t m) noexcept {
-  const auto high = static_cast<std::uint32_t>(m >> 32);
-  return high != 0 ? 32 + last_bit(high)
-                   : last_bit(static_cast<std::uint32_t>(m));
+  return 63 - static_cast<unsigned>(__builtin_clzll(m));
 }
 #else
 constexpr unsigned popcount(std::uint32_t m) noexcept {
