@@ -164,11 +164,12 @@ ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
   return true;
 }
 
-// The kernel pair of the sse tier: whole 16-byte blocks from in on while
-// count_block() accepts them, stopping inside the block it did not take.
-// Counting adds up their characters; converting widens a block of ASCII
-// with two stores and decodes the characters of any other, which are
-// known to be whole, without further checks.
+// The sse tier's counting of whole 16-byte blocks from in on while
+// count_block() accepts them: where it stopped (inside the block it did
+// not take) and how many characters it passed. The converting pass has no
+// such blocks: decoding the characters of a block that SSE2 has checked
+// (without byte shuffles, which SSE2 lacks, one at a time) was slower than
+// block()'s loop, which needs no check first.
 Step<u8> count_sse(const u8* in) noexcept {
   unsigned offset =
       static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
@@ -182,48 +183,6 @@ Step<u8> count_sse(const u8* in) noexcept {
     offset = next;
   }
   return {base + offset, chars};
-}
-
-ZENKODE_NO_ASAN Step<u8> decode_sse(const u8* in, u16* dst,
-                                   std::size_t capacity) noexcept {
-  unsigned offset =
-      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
-  const u8* base = in - offset;
-  std::size_t k = 0;
-  for (; k + 16 <= capacity; base += 16) {
-    unsigned chars = 0;
-    unsigned next = 0;
-    if (!count_block(base, offset, chars, next)) break;
-    u16* d = dst + k;
-    if (chars == 16) {
-      // From offset 0, no continuation byte and none carried: ASCII.
-      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                       _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8),
-                       _mm_unpackhi_epi8(v, zero));
-    } else {
-      const u8* p = base + offset;
-      for (unsigned i = 0; i < chars; ++i) {
-        const u32 b0 = p[0];
-        if (b0 < 0x80) {
-          d[i] = static_cast<u16>(b0);
-          ++p;
-        } else if (b0 < 0xE0) {
-          d[i] = static_cast<u16>((b0 & 0x1F) << 6 | (p[1] & 0x3Fu));
-          p += 2;
-        } else {
-          d[i] = static_cast<u16>((b0 & 0x0F) << 12 | (p[1] & 0x3Fu) << 6 |
-                                  (p[2] & 0x3Fu));
-          p += 3;
-        }
-      }
-    }
-    k += chars;
-    offset = next;
-  }
-  return {base + offset, k};
 }
 
 // Where the blocks are tried again after a kernel stopped at in: the
@@ -312,9 +271,10 @@ template <Isa kIsa>
 struct Utf8Decoder {
 #if defined(ZENKODE_SSE2)
   // Whole blocks by the tier's kernel: 64 bytes at a time with AVX-512, 32
-  // with AVX2, and with SSE2 counted 16 at a time (converting, the sse tier
-  // decodes a block of characters at a time by block()). Returns where to
-  // try again.
+  // with AVX2. The sse tier only counts them, 16 bytes at a time (the
+  // measuring twin of a block, see count_sse()); converting, it decodes a
+  // block of characters at a time by block() and never comes back here.
+  // Returns where to try again (null: never).
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
     if constexpr (kIsa >= Isa::avx512) {
@@ -323,9 +283,13 @@ struct Utf8Decoder {
     } else if constexpr (kIsa >= Isa::avx2) {
       in = sink.kernel(in, utf8_wide::decode_avx2, utf8_wide::count_avx2);
       return after_block(in, 32);
-    } else {
-      in = sink.kernel(in, decode_sse, count_sse);
+    } else if constexpr (S::measuring) {
+      const Step<u8> step = count_sse(in);
+      sink.add(step.written);
+      in = step.in;
       return after_block(in, 16);
+    } else {
+      return nullptr;
     }
   }
 #endif

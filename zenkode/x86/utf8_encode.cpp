@@ -271,15 +271,6 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_blocks_avx2(
 #endif
 namespace {
 
-// The 16 bits of m, one to each group of four bits of a 64-bit mask, at
-// the place of the bit set in every group of `bit` (taken by halves, as
-// 32-bit x86 has no 64-bit deposit).
-ZENKODE_TARGET_AVX512 inline std::uint64_t spread(unsigned m,
-                                                  std::uint32_t bit) noexcept {
-  return static_cast<std::uint64_t>(_pdep_u32(m >> 8 & 0xFF, bit)) << 32 |
-         _pdep_u32(m & 0xFF, bit);
-}
-
 // Writes the UTF-8 of the 16 units of v (none of them 0) at d, of those
 // whose four bits are set in `keep` (four a unit), and returns its length.
 // Stores nothing else.
@@ -305,14 +296,19 @@ ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
   const __m512i bytes = _mm512_mask_mov_epi32(
       _mm512_mask_mov_epi32(w, two_up, bytes2), three, bytes3);
   // The first byte of every unit, the second from 0x80 on, the third from
-  // 0x800 on.
-  const std::uint64_t used =
-      (0x1111111111111111ull | spread(two_up, 0x22222222u) |
-       spread(three, 0x44444444u)) &
-      keep;
+  // 0x800 on: the bytes of each unit's four whose place is below its
+  // length, found by one compare (and in 32-bit x86 code as well as in
+  // 64-bit, which a deposit of the length bits into a 64-bit mask is not).
+  const __m512i length = _mm512_mask_mov_epi32(
+      _mm512_mask_mov_epi32(_mm512_set1_epi32(0x01010101), two_up,
+                            _mm512_set1_epi32(0x02020202)),
+      three, _mm512_set1_epi32(0x03030303));
+  const __mmask64 used = _mm512_mask_cmplt_epu8_mask(
+      keep, _mm512_set1_epi32(0x03020100), length);
   const __m512i packed = _mm512_maskz_compress_epi8(used, bytes);
-  const unsigned n = bits::popcount(used);
-  _mm512_mask_storeu_epi8(d, bits::low_bits64(n), packed);
+  // 8 to 48 bytes.
+  const unsigned n = bits::popcount(static_cast<std::uint64_t>(used));
+  _mm512_mask_storeu_epi8(d, ~std::uint64_t{0} >> (64 - n), packed);
   return n;
 }
 
