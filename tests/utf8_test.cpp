@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ struct Tier {
   Decode decode;
   Encode encode;
 };
+
+// A failure names the tier.
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
+}
 
 template <Isa kIsa>
 constexpr Tier tier_of() {
