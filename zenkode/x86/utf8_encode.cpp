@@ -271,11 +271,11 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_blocks_avx2(
 #endif
 namespace {
 
-// Writes the UTF-8 of the 16 units of v (none of them 0) at d, of those
-// whose four bits are set in `keep` (four a unit), and returns its length.
-// Stores nothing else.
-ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
-    u8* d, __m256i v, std::uint64_t keep) noexcept {
+// Writes the UTF-8 of the 16 units of v at d, leaving out those that are
+// 0 (the upper 8 of a half block), and returns its length. Stores nothing
+// else.
+ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(u8* d,
+                                                      __m256i v) noexcept {
   const __m512i w = _mm512_cvtepu16_epi32(v);
   const __mmask16 two_up = _mm512_cmpge_epu32_mask(w, _mm512_set1_epi32(0x80));
   const __mmask16 three = _mm512_cmpge_epu32_mask(w, _mm512_set1_epi32(0x800));
@@ -295,16 +295,10 @@ ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
   bytes2 = _mm512_or_si512(bytes2, _mm512_set1_epi32(0x80C0));
   const __m512i bytes = _mm512_mask_mov_epi32(
       _mm512_mask_mov_epi32(w, two_up, bytes2), three, bytes3);
-  // The first byte of every unit, the second from 0x80 on, the third from
-  // 0x800 on: the bytes of each unit's four whose place is below its
-  // length, found by one compare (and in 32-bit x86 code as well as in
-  // 64-bit, which a deposit of the length bits into a 64-bit mask is not).
-  const __m512i length = _mm512_mask_mov_epi32(
-      _mm512_mask_mov_epi32(_mm512_set1_epi32(0x01010101), two_up,
-                            _mm512_set1_epi32(0x02020202)),
-      three, _mm512_set1_epi32(0x03030303));
-  const __mmask64 used = _mm512_mask_cmplt_epu8_mask(
-      keep, _mm512_set1_epi32(0x03020100), length);
+  // The bytes in use are the ones that are not 0: the first of a unit
+  // other than 0, the lead and continuation bytes of a sequence; the rest
+  // of each unit's four are 0.
+  const __mmask64 used = _mm512_test_epi8_mask(bytes, bytes);
   const __m512i packed = _mm512_maskz_compress_epi8(used, bytes);
   // 8 to 48 bytes.
   const unsigned n = bits::popcount(static_cast<std::uint64_t>(used));
@@ -327,10 +321,9 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_blocks_avx512(
   u8* d = dst;
   std::size_t units = 16 * blocks;
   __m256i v;
-  constexpr std::uint64_t kHalf = 0xFFFFFFFFull;
   if (units != 0 && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
     if (!load8_512(p, v)) return 0;
-    d += encode16_512(d, v, kHalf);
+    d += encode16_512(d, v);
     p += 8;
     units -= 8;
   }
@@ -353,10 +346,10 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_blocks_avx512(
         continue;
       }
     }
-    d += encode16_512(d, v, ~0ull);
+    d += encode16_512(d, v);
   }
   if (units == 8 && load8_512(p, v)) {
-    d += encode16_512(d, v, kHalf);
+    d += encode16_512(d, v);
     p += 8;
   }
   in = p;
