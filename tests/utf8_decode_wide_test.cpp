@@ -1,9 +1,9 @@
 // UTF-8 to UCS-2 over whole blocks (zenkode/x86/utf8_decode.h): the block
-// routines against the plain converter on the text they took, and the
-// whole converter against the plain one where a sequence that no block may
-// take (terminator, overlong zero, four-byte lead, stray or missing
-// continuation byte) falls at every place around block boundaries, at
-// every alignment and for buffer sizes around the end.
+// kernels against the plain converter on the text they took, and the
+// whole converter on every tier against the plain one where a sequence
+// that no block may take (terminator, overlong zero, four-byte lead, stray
+// or missing continuation byte) falls at every place around block
+// boundaries, at every alignment and for buffer sizes around the end.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,12 +14,14 @@
 
 #include "reference/reference.h"
 #include "zenkode/engine/isa.h"
-#include "zenkode/internal.h"
+#include "zenkode/engine/sink.h"
 #include "zenkode/engine/tier.h"
+#include "zenkode/internal.h"
 #include "zenkode/x86/utf8_decode.h"
 
 namespace {
 
+using zenkode::Isa;
 using zenkode::u16;
 using zenkode::u8;
 
@@ -36,7 +38,7 @@ class AlignedBytes {
   u8 bytes_[N + 64];
 };
 
-#if defined(ZENKODE_X86) && defined(ZENKODE_SSE2)
+#if defined(ZENKODE_SSE2)
 // The plain converter's units for the bytes [begin, end), whole characters.
 std::vector<u16> plain_units(const u8* begin, const u8* end) {
   const std::string text(begin, end);
@@ -101,48 +103,52 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
       ASSERT_EQ(plain_units(begin, end).size(), units)
           << what << " round " << round;
     };
-    {
-      const u8* in = begin;
-      std::uint64_t chars = 0;
-      zenkode::utf8_wide::count_avx2(in, chars);
-      check(in, chars, "count_avx2");
-    }
-    if (avx512) {
-      const u8* in = begin;
-      std::uint64_t chars = 0;
-      zenkode::utf8_wide::count_avx512(in, chars);
-      check(in, chars, "count_avx512");
-    }
-    using Decode = std::size_t (*)(u16*, std::size_t, const u8*&,
-                                   const u8*&) noexcept;
+    using Count = zenkode::Step<u8> (*)(const u8*) noexcept;
+    using Decode = zenkode::Step<u8> (*)(const u8*, u16*,
+                                         std::size_t) noexcept;
     const struct {
+      Count count;
       Decode decode;
       std::size_t block;
       const char* name;
-    } decoders[] = {{zenkode::utf8_wide::decode_avx2, 32, "decode_avx2"},
-                    {zenkode::utf8_wide::decode_avx512, 64, "decode_avx512"}};
-    for (const auto& decoder : decoders) {
-      if (decoder.block == 64 && !avx512) continue;
-      for (const std::size_t limit : {decoder.block, std::size_t{1000}}) {
-        const u8* in = begin;
-        const u8* stop = nullptr;
-        std::vector<u16> out(limit + 8, 0xCCCC);
-        const std::size_t k = decoder.decode(out.data(), limit, in, stop);
-        check(in, k, decoder.name);
+    } kernels[] = {{zenkode::utf8_wide::count_avx2,
+                    zenkode::utf8_wide::decode_avx2, 32, "avx2"},
+                   {zenkode::utf8_wide::count_avx512,
+                    zenkode::utf8_wide::decode_avx512, 64, "avx512"}};
+    for (const auto& kernel : kernels) {
+      if (kernel.block == 64 && !avx512) continue;
+      const zenkode::Step<u8> counted = kernel.count(begin);
+      check(counted.in, counted.written, kernel.name);
+      // Room for one block, for a few, and for all of them: converting
+      // stops where counting does when the room suffices.
+      for (const std::size_t capacity :
+           {kernel.block - 1, kernel.block, kernel.block + 40,
+            std::size_t{1000}}) {
+        std::vector<u16> out(capacity + 8, 0xCCCC);
+        const zenkode::Step<u8> step =
+            kernel.decode(begin, out.data(), capacity);
+        const std::size_t k = step.written;
+        check(step.in, k, kernel.name);
+        ASSERT_LE(k, capacity) << kernel.name << " round " << round;
         ASSERT_TRUE(std::equal(out.begin(), out.begin() + k, whole.begin()))
-            << decoder.name << " round " << round;
+            << kernel.name << " round " << round;
         // Nothing stored past the units it made.
         for (std::size_t i = k; i < out.size(); ++i) {
           ASSERT_EQ(out[i], 0xCCCC)
-              << decoder.name << " round " << round << " unit " << i;
+              << kernel.name << " round " << round << " unit " << i;
         }
-        if (stop != nullptr) {
-          ASSERT_LE(stop, in);
-          ASSERT_GT(stop + decoder.block, in);
+        if (capacity == 1000) {
+          ASSERT_EQ(step.in, counted.in) << kernel.name << " round " << round;
+          ASSERT_EQ(k, counted.written) << kernel.name << " round " << round;
         }
       }
     }
   }
+}
+
+// The aligned block of `size` bytes that holds p.
+const u8* block_of(const u8* p, std::uintptr_t size) {
+  return p - (reinterpret_cast<std::uintptr_t>(p) & (size - 1));
 }
 
 // A long plain text is taken to its last block: the blocks before the one
@@ -156,29 +162,31 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   text.resize(900 - 900 % 6);
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = 0;
-  const u8* in = buffer;
-  std::uint64_t chars = 0;
   // With AVX2 the block after a block of sequences must be free of the
   // terminator too.
-  const u8* stop = zenkode::utf8_wide::count_avx2(in, chars);
-  EXPECT_EQ(stop, buffer + text.size() / 32 * 32 - 32);
-  in = buffer;
   std::vector<u16> out(1024);
-  zenkode::utf8_wide::decode_avx2(out.data(), out.size(), in, stop);
-  EXPECT_EQ(stop, buffer + text.size() / 32 * 32 - 32);
+  EXPECT_EQ(block_of(zenkode::utf8_wide::count_avx2(buffer).in, 32),
+            buffer + text.size() / 32 * 32 - 32);
+  EXPECT_EQ(block_of(zenkode::utf8_wide::decode_avx2(buffer, out.data(),
+                                                     out.size())
+                         .in,
+                     32),
+            buffer + text.size() / 32 * 32 - 32);
   if (!zenkode::isa::runs(zenkode::Isa::avx512)) return;
-  in = buffer;
-  stop = zenkode::utf8_wide::count_avx512(in, chars);
-  EXPECT_EQ(stop, buffer + text.size() / 64 * 64);
-  in = buffer;
-  zenkode::utf8_wide::decode_avx512(out.data(), out.size(), in, stop);
-  EXPECT_EQ(stop, buffer + text.size() / 64 * 64);
+  EXPECT_EQ(block_of(zenkode::utf8_wide::count_avx512(buffer).in, 64),
+            buffer + text.size() / 64 * 64);
+  EXPECT_EQ(block_of(zenkode::utf8_wide::decode_avx512(buffer, out.data(),
+                                                       out.size())
+                         .in,
+                     64),
+            buffer + text.size() / 64 * 64);
 }
 #endif
 
-// Converts text (placed at shift in an aligned buffer) with the library
-// and the plain converter into buffers of `size` units filled with the
-// same canary and compares the results and the whole buffers.
+// Converts text (placed at shift in an aligned buffer) with the library on
+// every tier and with the plain converter into buffers of `size` units
+// filled with the same canary and compares the results and the whole
+// buffers.
 void compare(const std::string& text, std::size_t shift, const char* what) {
   AlignedBytes<512> storage;
   u8* const buffer = storage.data();
@@ -187,18 +195,23 @@ void compare(const std::string& text, std::size_t shift, const char* what) {
   buffer[shift + text.size()] = 0;
   const u8* in = buffer + shift;
   const auto n = zenkode::reference::utf8_to_unicode(nullptr, in, 0);
-  ASSERT_EQ(zenkode::utf8_to_unicode(nullptr, in, 0), n)
-      << what << " shift " << shift;
   const std::uint32_t count = static_cast<std::uint32_t>(n);
-  for (const std::uint32_t size :
-       {0u, 1u, count / 2, count - 1, count, count + 1, count + 2}) {
-    if (size > count + 2) continue;
-    std::vector<u16> fast(size + 4, 0xCCCC);
-    std::vector<u16> plain(size + 4, 0xCCCC);
-    ASSERT_EQ(zenkode::utf8_to_unicode(fast.data(), in, size),
-              zenkode::reference::utf8_to_unicode(plain.data(), in, size))
-        << what << " shift " << shift << " size " << size;
-    ASSERT_EQ(fast, plain) << what << " shift " << shift << " size " << size;
+  for (const Isa tier : zenkode::kAllIsas) {
+    if (!zenkode::isa::runs(tier)) continue;
+    const char* name = zenkode::isa::name(tier);
+    ASSERT_EQ(zenkode::utf8_to_unicode(nullptr, in, 0, tier), n)
+        << what << " on " << name << " shift " << shift;
+    for (const std::uint32_t size :
+         {0u, 1u, count / 2, count - 1, count, count + 1, count + 2}) {
+      if (size > count + 2) continue;
+      std::vector<u16> fast(size + 4, 0xCCCC);
+      std::vector<u16> plain(size + 4, 0xCCCC);
+      ASSERT_EQ(zenkode::utf8_to_unicode(fast.data(), in, size, tier),
+                zenkode::reference::utf8_to_unicode(plain.data(), in, size))
+          << what << " on " << name << " shift " << shift << " size " << size;
+      ASSERT_EQ(fast, plain)
+          << what << " on " << name << " shift " << shift << " size " << size;
+    }
   }
 }
 

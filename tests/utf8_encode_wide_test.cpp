@@ -1,5 +1,6 @@
-// UCS-2 to UTF-8 by blocks of 16 units (utf8_encode_wide.h) and through
-// the converter that uses them, against the plain converter: every mix of
+// UCS-2 to UTF-8 by blocks of 16 units (zenkode/x86/utf8_encode.h) and
+// through the converter on every tier, against the plain converter: every
+// mix of
 // sequence lengths within a group of four units, at every alignment, with
 // the terminator and the end of the buffer at every place, and texts that
 // end at an unreadable page.
@@ -16,10 +17,12 @@
 #include "reference/reference.h"
 #include "support/guarded.h"
 #include "zenkode/engine/isa.h"
+#include "zenkode/engine/sink.h"
 #include "zenkode/internal.h"
 
 namespace {
 
+using zenkode::Isa;
 using zenkode::i32;
 using zenkode::u16;
 using zenkode::u8;
@@ -71,21 +74,27 @@ std::vector<std::vector<u16>> texts() {
   return all;
 }
 
-// Both passes at every buffer size around the text's length, compared
-// unit for unit over the whole buffer with the plain converter.
+// Both passes on every tier at every buffer size around the text's
+// length, compared unit for unit over the whole buffer with the plain
+// converter.
 void check_converter(const u16* text, const char* what) {
   const i32 length = zenkode::reference::unicode_to_utf8(nullptr, text, 0);
-  ASSERT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0), length) << what;
   std::vector<u8> expected(static_cast<std::size_t>(length) + 8);
   std::vector<u8> got(expected.size());
-  for (i32 size = 0; size <= length + 2; ++size) {
-    std::fill(expected.begin(), expected.end(), kCanary);
-    std::fill(got.begin(), got.end(), kCanary);
-    const auto u = static_cast<zenkode::u32>(size);
-    ASSERT_EQ(zenkode::unicode_to_utf8(got.data(), text, u),
-              zenkode::reference::unicode_to_utf8(expected.data(), text, u))
-        << what << " size " << size;
-    ASSERT_EQ(got, expected) << what << " size " << size;
+  for (const Isa tier : zenkode::kAllIsas) {
+    if (!zenkode::isa::runs(tier)) continue;
+    const char* name = zenkode::isa::name(tier);
+    ASSERT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0, tier), length)
+        << what << " on " << name;
+    for (i32 size = 0; size <= length + 2; ++size) {
+      std::fill(expected.begin(), expected.end(), kCanary);
+      std::fill(got.begin(), got.end(), kCanary);
+      const auto u = static_cast<zenkode::u32>(size);
+      ASSERT_EQ(zenkode::unicode_to_utf8(got.data(), text, u, tier),
+                zenkode::reference::unicode_to_utf8(expected.data(), text, u))
+          << what << " on " << name << " size " << size;
+      ASSERT_EQ(got, expected) << what << " on " << name << " size " << size;
+    }
   }
 }
 
@@ -128,8 +137,8 @@ TEST(Utf8EncodeWide, TextsBeforeAnUnreadablePage) {
   }
 }
 
-#if defined(ZENKODE_X86)
-using Encode = std::size_t (*)(u8*, const u16*&, std::size_t);
+#if defined(ZENKODE_SSE2)
+using Encode = zenkode::Step<u16> (*)(const u16*, u8*, std::size_t) noexcept;
 
 // The plain encoding of the text up to `end`.
 std::vector<u8> plain(const u16* text, const u16* end) {
@@ -142,9 +151,10 @@ std::vector<u8> plain(const u16* text, const u16* end) {
   return out;
 }
 
-// An encoding routine takes 16 units a block (in halves of 8 units where
-// it says so), all of its limit unless it stops before the block that
-// holds the terminator, writes their plain encoding and nothing past it.
+// An encoding kernel takes 16 units a block (in halves of 8 units where
+// it says so) while a block's 48 bytes fit in the room left, unless it
+// stops before the block that holds the terminator, and writes their plain
+// encoding and nothing past it.
 void check_blocks(Encode encode, const char* name) {
   for (const std::vector<u16>& text : texts()) {
     alignas(32) u16 buffer[4096];
@@ -155,23 +165,27 @@ void check_blocks(Encode encode, const char* name) {
         u16* start = buffer + offset;
         std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
         start[cut] = 0;
-        for (std::size_t limit = 0; limit <= cut / 16 + 2; ++limit) {
-          std::vector<u8> got(48 * limit + 64, kCanary);
-          const u16* in = start;
-          const std::size_t n = encode(got.data(), in, limit);
+        for (std::size_t capacity = 0; capacity <= 3 * cut + 50;
+             capacity += 1 + capacity / 4) {
+          std::vector<u8> got(capacity + 64, kCanary);
+          const zenkode::Step<u16> step = encode(start, got.data(), capacity);
+          const u16* in = step.in;
+          const std::size_t n = step.written;
           const auto units = static_cast<std::size_t>(in - start);
           ASSERT_EQ(units % 8, 0u) << name;
-          ASSERT_LE(units, std::min(cut, 16 * limit)) << name;
-          EXPECT_TRUE(units == 16 * limit || cut - units < 16)
-              << name << " stopped early, cut " << cut << " limit " << limit;
+          ASSERT_LE(units, cut) << name;
+          ASSERT_LE(n, capacity) << name;
+          EXPECT_TRUE(capacity - n < 48 || cut - units < 16)
+              << name << " stopped early, cut " << cut << " capacity "
+              << capacity;
           const std::vector<u8> expected = plain(start, in);
           ASSERT_EQ(n, expected.size()) << name;
           EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
-              << name << " cut " << cut << " limit " << limit;
+              << name << " cut " << cut << " capacity " << capacity;
           EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(n), got.end(),
                                   [](u8 b) { return b == kCanary; }))
-              << name << " stored past the end, cut " << cut << " limit "
-              << limit;
+              << name << " stored past the end, cut " << cut << " capacity "
+              << capacity;
           if (::testing::Test::HasFailure()) return;
         }
       }
@@ -182,14 +196,12 @@ void check_blocks(Encode encode, const char* name) {
 TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
   if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
   check_blocks(zenkode::utf8_wide::encode_avx2, "AVX2");
-#if defined(ZENKODE_UTF8_WIDE_512)
   if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     check_blocks(zenkode::utf8_wide::encode_avx512, "AVX-512");
   }
-#endif
 }
 
-using Measure = std::size_t (*)(const u16*&);
+using Measure = zenkode::Step<u16> (*)(const u16*) noexcept;
 
 // A measuring routine counts the bytes of whole blocks (of 8 units up to
 // a 64-byte boundary, of `block` from there) up to the terminator.
@@ -202,8 +214,9 @@ void check_measure(Measure measure, std::size_t block, const char* name) {
         u16* start = buffer + offset;
         std::copy(text.begin(), text.begin() + static_cast<long>(cut), start);
         start[cut] = 0;
-        const u16* in = start;
-        const std::size_t measured = measure(in);
+        const zenkode::Step<u16> step = measure(start);
+        const u16* in = step.in;
+        const std::size_t measured = step.written;
         const auto units = static_cast<std::size_t>(in - start);
         ASSERT_LE(units, cut) << name;
         EXPECT_EQ(units % 8, 0u) << name;
@@ -228,29 +241,28 @@ TEST(Utf8EncodeWide, MeasuringLongTexts) {
   text[200000 - 5] = 0;
   std::vector<std::pair<Measure, const char*>> routines = {
       {zenkode::utf8_wide::measure_avx2, "AVX2"}};
-#if defined(ZENKODE_UTF8_WIDE_512)
   if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     routines.emplace_back(zenkode::utf8_wide::measure_avx512, "AVX-512");
   }
-#endif
   for (const auto& [measure, name] : routines) {
-    const u16* in = text;
-    const std::size_t measured = measure(in);
-    EXPECT_GT(in - text, 200000 - 64) << name;
-    EXPECT_EQ(measured, plain(text, in).size()) << name;
+    const zenkode::Step<u16> step = measure(text);
+    EXPECT_GT(step.in - text, 200000 - 64) << name;
+    EXPECT_EQ(step.written, plain(text, step.in).size()) << name;
   }
-  EXPECT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0),
-            zenkode::reference::unicode_to_utf8(nullptr, text, 0));
+  for (const Isa tier : zenkode::kAllIsas) {
+    if (!zenkode::isa::runs(tier)) continue;
+    EXPECT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0, tier),
+              zenkode::reference::unicode_to_utf8(nullptr, text, 0))
+        << zenkode::isa::name(tier);
+  }
 }
 
 TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
   if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
   check_measure(zenkode::utf8_wide::measure_avx2, 32, "AVX2");
-#if defined(ZENKODE_UTF8_WIDE_512)
   if (zenkode::isa::runs(zenkode::Isa::avx512)) {
     check_measure(zenkode::utf8_wide::measure_avx512, 32, "AVX-512");
   }
-#endif
 }
 #endif
 

@@ -1,10 +1,12 @@
 // UTF-8: the character routines and both string converters, their
 // agreement with Python's utf-8 codec on the whole BMP, the places where
 // they deliberately read and write differently, the buffer protocol, and
-// inputs that end at the edge of readable memory.
+// inputs that end at the edge of readable memory. The string converters
+// are checked on every tier this processor runs, and once as exported.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,27 +15,82 @@
 #include "support/protocol.h"
 #include "support/two_pass.h"
 #include "support/zenkode_api.h"
+#include "zenkode/engine/isa.h"
+#include "zenkode/internal.h"
 
 namespace {
 
+using zenkode::Isa;
 using zktest::GuardedText;
 using zktest::zk;
 using namespace std::string_literals;
 
 using Units = std::vector<unsigned short>;
 using Ucs2 = std::basic_string<unsigned short>;
+using Decode = zktest::Converter<unsigned short, char>;
+using Encode = zktest::Converter<char, unsigned short>;
 
 Ucs2 ucs2(const Units& units) { return {units.begin(), units.end()}; }
 
-Units decode(const std::string& utf8) {
-  return zktest::convert_whole(zk().UTF8ToUnicode, utf8.c_str());
+// The two converters on one tier, in the exported functions' shape.
+template <Isa kIsa>
+int utf8_to_unicode_on(unsigned short* out, const char* in,
+                       unsigned int size) {
+  return zenkode::utf8_to_unicode(reinterpret_cast<zenkode::u16*>(out),
+                                  reinterpret_cast<const zenkode::u8*>(in),
+                                  size, kIsa);
+}
+template <Isa kIsa>
+int unicode_to_utf8_on(char* out, const unsigned short* in,
+                       unsigned int size) {
+  return zenkode::unicode_to_utf8(reinterpret_cast<zenkode::u8*>(out),
+                                  reinterpret_cast<const zenkode::u16*>(in),
+                                  size, kIsa);
 }
 
-std::string encode(const Units& units) {
-  const auto out =
-      zktest::convert_whole(zk().UnicodeToUTF8, ucs2(units).c_str());
-  return std::string(out.begin(), out.end());
+struct Tier {
+  Isa isa;
+  Decode decode;
+  Encode encode;
+};
+
+// A failure names the tier.
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
 }
+
+template <Isa kIsa>
+constexpr Tier tier_of() {
+  return {kIsa, utf8_to_unicode_on<kIsa>, unicode_to_utf8_on<kIsa>};
+}
+
+const Tier kTiers[] = {tier_of<Isa::portable>(), tier_of<Isa::sse>(),
+                       tier_of<Isa::avx2>(), tier_of<Isa::avx512>()};
+
+// The cases below run once per tier; a tier the processor lacks is
+// skipped, and every failure names the tier (in the test's name).
+class Utf8OnTier : public ::testing::TestWithParam<Tier> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam().isa);
+    }
+  }
+  Units decode(const std::string& utf8) const {
+    return zktest::convert_whole(GetParam().decode, utf8.c_str());
+  }
+  std::string encode(const Units& units) const {
+    const auto out =
+        zktest::convert_whole(GetParam().encode, ucs2(units).c_str());
+    return std::string(out.begin(), out.end());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiers, Utf8OnTier, ::testing::ValuesIn(kTiers),
+    [](const ::testing::TestParamInfo<Tier>& info) {
+      return std::string(zenkode::isa::name(info.param.isa));
+    });
 
 // Every BMP character as Python's utf-8 codec encodes it, from
 // tests/data/utf8/bmp.txt (made by make_bmp.py beside it): one line per
@@ -67,7 +124,7 @@ std::vector<Page> python_bmp() {
   return pages;
 }
 
-TEST(Utf8, AgreesWithPythonOnTheWholeBmp) {
+TEST_P(Utf8OnTier, AgreesWithPythonOnTheWholeBmp) {
   const std::vector<Page> pages = python_bmp();
   // Every page but the eight of the surrogates.
   ASSERT_EQ(pages.size(), 248u);
@@ -79,7 +136,7 @@ TEST(Utf8, AgreesWithPythonOnTheWholeBmp) {
 
 // Where the library parts from a strict UTF-8 codec such as Python's: one
 // code unit is one character, and the decoder trusts the lead byte.
-TEST(Utf8, DeliberateDifferencesFromPython) {
+TEST_P(Utf8OnTier, DeliberateDifferencesFromPython) {
   const struct {
     const char* what;
     std::string utf8;
@@ -157,7 +214,7 @@ TEST(Utf8, DeliberateDifferencesFromPython) {
   }
 }
 
-TEST(Utf8, DecodingCases) {
+TEST_P(Utf8OnTier, DecodingCases) {
   const struct {
     std::string utf8;
     Units units;
@@ -173,7 +230,7 @@ TEST(Utf8, DecodingCases) {
   }
 }
 
-TEST(Utf8, EncodingCases) {
+TEST_P(Utf8OnTier, EncodingCases) {
   const struct {
     Units units;
     std::string utf8;
@@ -239,21 +296,33 @@ TEST(Utf8, CharacterRoutines) {
   }
 }
 
-TEST(UTF8ToUnicode, ShortBuffers) {
+// What the exported forms give: those of the tier the process chose.
+TEST(Utf8, ExportedConverters) {
+  const auto whole = [](auto f, const auto* in) {
+    return zktest::convert_whole(f, in);
+  };
+  EXPECT_EQ(whole(zk().UTF8ToUnicode, "A\xC3\xA9\xE3\x81\x82"),
+            (Units{'A', 0xE9, 0x3042}));
+  const Ucs2 units = ucs2({'A', 0xE9, 0x3042});
+  EXPECT_EQ(whole(zk().UnicodeToUTF8, units.c_str()),
+            (std::vector<char>{'A', '\xC3', '\xA9', '\xE3', '\x81', '\x82'}));
+}
+
+TEST_P(Utf8OnTier, DecodingIntoShortBuffers) {
   const char* in = "A\xE3\x81\x82";
-  EXPECT_EQ(zk().UTF8ToUnicode(nullptr, in, 0), 2);
+  EXPECT_EQ(GetParam().decode(nullptr, in, 0), 2);
   constexpr unsigned short x = 0xA5A5;
-  zktest::check_sized(zk().UTF8ToUnicode, in,
+  zktest::check_sized(GetParam().decode, in,
                       {{3, 2, {'A', 0x3042, 0, x, x}},
                        {2, -1, {'A', 0, x, x}},
                        {1, -1, {0, x, x}},
                        {0, -1, {x, x}}});
 }
 
-TEST(UnicodeToUTF8, ShortBuffers) {
+TEST_P(Utf8OnTier, EncodingIntoShortBuffers) {
   const Ucs2 in = ucs2({'A', 0xE9, 0x3042});
-  EXPECT_EQ(zk().UnicodeToUTF8(nullptr, in.c_str(), 0), 6);
-  zktest::check_sized(zk().UnicodeToUTF8, in.c_str(),
+  EXPECT_EQ(GetParam().encode(nullptr, in.c_str(), 0), 6);
+  zktest::check_sized(GetParam().encode, in.c_str(),
                       {{7, 6, "A\xC3\xA9\xE3\x81\x82\0\xA5\xA5"s},
                        {6, -1, "A\xC3\xA9\0\xA5\xA5\xA5\xA5"s},
                        {5, -1, "A\xC3\xA9\xA5\xA5\xA5\xA5"s},
@@ -264,9 +333,9 @@ TEST(UnicodeToUTF8, ShortBuffers) {
                        {0, -1, "\xA5\xA5"s}});
 }
 
-TEST(Utf8, EmptyInput) {
-  zktest::check_empty_input(zk().UTF8ToUnicode);
-  zktest::check_empty_input(zk().UnicodeToUTF8);
+TEST_P(Utf8OnTier, EmptyInput) {
+  zktest::check_empty_input(GetParam().decode);
+  zktest::check_empty_input(GetParam().encode);
 }
 
 // UTF-8-like text: ASCII, sequences of every length, stray and missing
@@ -317,14 +386,14 @@ std::string generated_utf8(std::mt19937& rng) {
   return s;
 }
 
-TEST(UTF8ToUnicode, ProtocolOverGeneratedTexts) {
-  zktest::check_generated(zk().UTF8ToUnicode, generated_utf8, 3);
+TEST_P(Utf8OnTier, DecodingProtocolOverGeneratedTexts) {
+  zktest::check_generated(GetParam().decode, generated_utf8, 3);
 }
 
-TEST(UnicodeToUTF8, ProtocolOverGeneratedTexts) {
+TEST_P(Utf8OnTier, EncodingProtocolOverGeneratedTexts) {
   // Units of one, two and three bytes, surrogates among them.
   zktest::check_generated(
-      zk().UnicodeToUTF8,
+      GetParam().encode,
       [](std::mt19937& rng) {
         return zktest::random_units<unsigned short>(
             rng,
@@ -347,7 +416,7 @@ TEST(Utf8, EveryCodeUnitRoundTrips) {
 
 // Ending the input at the last readable byte: a read past the terminator
 // faults.
-TEST(Utf8, NeverReadPastTheTerminator) {
+TEST_P(Utf8OnTier, NeverReadPastTheTerminator) {
   const std::string texts[] = {"",
                                "A",
                                "\xC3",
@@ -361,7 +430,7 @@ TEST(Utf8, NeverReadPastTheTerminator) {
                                "\xC0"};
   for (const std::string& s : texts) {
     const GuardedText text = GuardedText::bytes(s);
-    zktest::convert_whole(zk().UTF8ToUnicode, text.chars());
+    zktest::convert_whole(GetParam().decode, text.chars());
     // The character routine, at every byte of the text.
     for (std::size_t i = 0; i < s.size(); ++i) {
       zk()._utf8toucs2(text.chars() + i, nullptr);
@@ -369,15 +438,15 @@ TEST(Utf8, NeverReadPastTheTerminator) {
   }
   const std::u16string unit_texts[] = {u"", u"A", u"\u00E9\u3042\uFFFF"};
   for (const std::u16string& s : unit_texts) {
-    zktest::convert_whole(zk().UnicodeToUTF8, GuardedText::of(s).units());
+    zktest::convert_whole(GetParam().encode, GuardedText::of(s).units());
   }
 }
 
-TEST(Utf8, NeverReadPastTheTerminatorOfGeneratedTexts) {
+TEST_P(Utf8OnTier, NeverReadPastTheTerminatorOfGeneratedTexts) {
   std::mt19937 rng(17);
   for (int i = 0; i < 300; ++i) {
     const GuardedText text = GuardedText::bytes(generated_utf8(rng));
-    zktest::convert_whole(zk().UTF8ToUnicode, text.chars());
+    zktest::convert_whole(GetParam().decode, text.chars());
   }
 }
 

@@ -12,8 +12,8 @@
 //   length(in)              the bytes that the 8 units at in take (none of
 //                           them the terminator; used with SSE2 only);
 //   wide_blocks(sink, in)   (optional) takes whole blocks from in
-//                           (16-aligned) on with wider instructions where
-//                           the processor has them, before the SSE2 blocks.
+//                           (16-aligned) on with the wider kernels of the
+//                           codec's tier, before the SSE2 blocks.
 //
 // The steps, the first that applies: aligned blocks of 8 units without the
 // terminator (SSE2: an ASCII block with one narrowing store, any other

@@ -9,14 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zenkode/codecs/ucs2_text.h"
 #include "zenkode/engine/ascii.h"
 #include "zenkode/engine/isa.h"
-#include "zenkode/internal.h"
-#include "zenkode/engine/tier.h"
 #include "zenkode/engine/sink.h"
-#include "zenkode/codecs/ucs2_text.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/internal.h"
+#if defined(ZENKODE_SSE2)
 #include "zenkode/x86/utf8_decode.h"
 #include "zenkode/x86/utf8_encode.h"
+#endif
 
 namespace zenkode::ZENKODE_TIER {
 namespace {
@@ -162,26 +164,37 @@ ZENKODE_NO_ASAN inline bool count_block(const u8* base, unsigned offset,
   return true;
 }
 
-// Counts whole 16-byte blocks from in on while count_block() accepts them
-// (measuring only); returns the base of the block it stopped at.
-template <typename S>
-const u8* count_blocks(S& sink, const u8*& in) noexcept {
+// The sse tier's counting of whole 16-byte blocks from in on while
+// count_block() accepts them: where it stopped (inside the block it did
+// not take) and how many characters it passed. The converting pass has no
+// such blocks: decoding the characters of a block that SSE2 has checked
+// (without byte shuffles, which SSE2 lacks, one at a time) was slower than
+// block()'s loop, which needs no check first.
+Step<u8> count_sse(const u8* in) noexcept {
   unsigned offset =
       static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in) & 15);
   const u8* base = in - offset;
+  std::size_t chars = 0;
   for (;; base += 16) {
-    unsigned chars = 0;
+    unsigned block_chars = 0;
     unsigned next = 0;
-    if (!count_block(base, offset, chars, next)) break;
-    sink.add(chars);
+    if (!count_block(base, offset, block_chars, next)) break;
+    chars += block_chars;
     offset = next;
   }
-  in = base + offset;
-  return base;
+  return {base + offset, chars};
+}
+
+// Where the blocks are tried again after a kernel stopped at in: the
+// aligned block of `size` bytes that holds in was not taken, so from the
+// next one on.
+inline const u8* after_block(const u8* in, std::uintptr_t size) noexcept {
+  return in - (reinterpret_cast<std::uintptr_t>(in) & (size - 1)) + size;
 }
 #endif
 
-// UCS-2 to UTF-8 for ucs2_to_bytes().
+// UCS-2 to UTF-8 for ucs2_to_bytes(), on tier kIsa.
+template <Isa kIsa>
 struct Utf8Codec {
   static constexpr std::size_t kMaxBytes = 3;
 
@@ -234,106 +247,47 @@ struct Utf8Codec {
   }
 #endif
 
-#if defined(ZENKODE_X86)
-  static std::size_t encode_wide(bool avx512, u8* dst, const u16*& in,
-                                 std::size_t blocks) noexcept {
-#if defined(ZENKODE_UTF8_WIDE_512)
-    if (avx512) return utf8_wide::encode_avx512(dst, in, blocks);
-#else
-    static_cast<void>(avx512);
-#endif
-    return utf8_wide::encode_avx2(dst, in, blocks);
-  }
-
-  // Blocks of 16 units with AVX-512 or AVX2 where the processor has it: up
-  // to the block that holds the terminator, or while the sink certainly
-  // has room for 48 bytes a block.
+#if defined(ZENKODE_SSE2)
+  // Blocks of 16 units with AVX-512 or AVX2 on those tiers: up to the
+  // block that holds the terminator, or while the sink certainly has room
+  // for 48 bytes a block.
   template <typename S>
   static void wide_blocks(S& sink, const u16*& in) noexcept {
-    const Isa isa = zenkode::isa::chosen();
-    if (!(isa >= Isa::avx2)) return;
-    if constexpr (S::measuring) {
-#if defined(ZENKODE_UTF8_WIDE_512)
-      if ((isa >= Isa::avx512)) {
-        sink.add(utf8_wide::measure_avx512(in));
-        return;
-      }
-#endif
-      sink.add(utf8_wide::measure_avx2(in));
-    } else {
-      const bool avx512 = (isa >= Isa::avx512);
-      constexpr std::size_t kBlockBytes = 16 * kMaxBytes;
-      for (;;) {
-        const std::uint32_t room = sink.room_size();
-        if (room <= kBlockBytes) return;
-        const std::size_t blocks = (room - 1) / kBlockBytes;
-        u8* dst = sink.reserve(blocks * kBlockBytes);
-        if (dst == nullptr) return;
-        const u16* start = in;
-        sink.commit(encode_wide(avx512, dst, in, blocks));
-        if (static_cast<std::size_t>(in - start) != 16 * blocks) return;
-      }
+    if constexpr (kIsa >= Isa::avx512) {
+      in = sink.kernel(in, utf8_wide::encode_avx512,
+                       utf8_wide::measure_avx512);
+    } else if constexpr (kIsa >= Isa::avx2) {
+      in = sink.kernel(in, utf8_wide::encode_avx2, utf8_wide::measure_avx2);
     }
   }
 #endif
 };
 
-// The widest blocks the processor offers, chosen once per conversion.
-enum class Wide { kNone, kAvx2, kAvx512 };
-
-#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86)
-// The most units that a wide decoder is given room for at once.
-constexpr std::size_t kWideRoom = 4096;
-
-// Decodes whole plain blocks of `block` bytes with decode (a routine of
-// utf8_decode_wide.h) while the sink has room for a block's bytes (a block
-// of ASCII) and a terminator; returns where to try again, or null when the
-// room has run out for good. The room given is all there is, up to
-// kWideRoom, so that the block routines run up to the buffer's end.
-template <typename S, typename Decode>
-const u8* decode_blocks(S& sink, const u8*& in, Decode decode,
-                        std::size_t block) noexcept {
-  for (;;) {
-    const std::size_t room = sink.room_size();
-    if (room <= block) return nullptr;
-    const std::size_t limit = room - 1 < kWideRoom ? room - 1 : kWideRoom;
-    u16* dst = sink.reserve(limit);
-    if (dst == nullptr) return nullptr;
-    const u8* stop = nullptr;
-    sink.commit(decode(dst, limit, in, stop));
-    if (stop != nullptr) return stop + block;
-  }
-}
-#endif
-
-// UTF-8 to UCS-2 for bytes_to_ucs2(). The value 0 ends the text, whether
-// it came from the terminator or from an overlong form such as C0 80. A
-// sequence that the terminator cuts short still gives its character (a
-// zero byte adds zero bits) and is the last one.
-template <Wide kWide>
+// UTF-8 to UCS-2 for bytes_to_ucs2(), on tier kIsa. The value 0 ends the
+// text, whether it came from the terminator or from an overlong form such
+// as C0 80. A sequence that the terminator cuts short still gives its
+// character (a zero byte adds zero bits) and is the last one.
+template <Isa kIsa>
 struct Utf8Decoder {
 #if defined(ZENKODE_SSE2)
-  // Whole blocks: counted 16, 32 or 64 bytes at a time and decoded 32 or
-  // 64 at a time; without AVX2 the converting pass decodes a block of
-  // characters at a time by block().
+  // Whole blocks by the tier's kernel: 64 bytes at a time with AVX-512, 32
+  // with AVX2. The sse tier only counts them, 16 bytes at a time (the
+  // measuring twin of a block, see count_sse()); converting, it decodes a
+  // block of characters at a time by block() and never comes back here.
+  // Returns where to try again (null: never).
   template <typename S>
   static const u8* blocks(S& sink, const u8*& in) noexcept {
-#if defined(ZENKODE_X86)
-    if constexpr (kWide != Wide::kNone && S::measuring) {
-      std::uint64_t chars = 0;
-      const u8* stop = kWide == Wide::kAvx512
-                           ? utf8_wide::count_avx512(in, chars) + 64
-                           : utf8_wide::count_avx2(in, chars) + 32;
-      sink.add(chars);
-      return stop;
-    } else if constexpr (kWide == Wide::kAvx512) {
-      return decode_blocks(sink, in, utf8_wide::decode_avx512, 64);
-    } else if constexpr (kWide == Wide::kAvx2) {
-      return decode_blocks(sink, in, utf8_wide::decode_avx2, 32);
-    }
-#endif
-    if constexpr (S::measuring) {
-      return count_blocks(sink, in) + 16;
+    if constexpr (kIsa >= Isa::avx512) {
+      in = sink.kernel(in, utf8_wide::decode_avx512, utf8_wide::count_avx512);
+      return after_block(in, 64);
+    } else if constexpr (kIsa >= Isa::avx2) {
+      in = sink.kernel(in, utf8_wide::decode_avx2, utf8_wide::count_avx2);
+      return after_block(in, 32);
+    } else if constexpr (S::measuring) {
+      const Step<u8> step = count_sse(in);
+      sink.add(step.written);
+      in = step.in;
+      return after_block(in, 16);
     } else {
       return nullptr;
     }
@@ -376,31 +330,44 @@ struct Utf8Decoder {
 
 }  // namespace
 
-i32 unicode_to_utf8(u8* out, const u16* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+namespace {
+
+template <Isa kIsa>
+i32 unicode_to_utf8_on(u8* out, const u16* in, u32 size) noexcept {
   return with_sink(out, size, [&](auto& sink) {
-    return ucs2_to_bytes<Utf8Codec>(sink, in);
+    return ucs2_to_bytes<Utf8Codec<kIsa>>(sink, in);
   });
 }
 
-namespace {
-
-template <Wide kWide>
-i32 utf8_to_unicode_with(u16* out, const u8* in, u32 size) noexcept {
+template <Isa kIsa>
+i32 utf8_to_unicode_on(u16* out, const u8* in, u32 size) noexcept {
   return with_sink(out, size, [&](auto& sink) {
-    return bytes_to_ucs2<Utf8Decoder<kWide>>(sink, in);
+    return bytes_to_ucs2<Utf8Decoder<kIsa>>(sink, in);
   });
 }
 
 }  // namespace
 
-i32 utf8_to_unicode(u16* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
-#if defined(ZENKODE_SSE2) && defined(ZENKODE_X86)
-  if ((isa >= Isa::avx512)) {
-    return utf8_to_unicode_with<Wide::kAvx512>(out, in, size);
-  }
-  if ((isa >= Isa::avx2)) return utf8_to_unicode_with<Wide::kAvx2>(out, in, size);
+i32 unicode_to_utf8(u8* out, const u16* in, u32 size,
+                    [[maybe_unused]] Isa isa) noexcept {
+#if defined(ZENKODE_SSE2)
+  if (isa >= Isa::avx512) return unicode_to_utf8_on<Isa::avx512>(out, in, size);
+  if (isa >= Isa::avx2) return unicode_to_utf8_on<Isa::avx2>(out, in, size);
+  return unicode_to_utf8_on<Isa::sse>(out, in, size);
+#else
+  return unicode_to_utf8_on<Isa::portable>(out, in, size);
 #endif
-  return utf8_to_unicode_with<Wide::kNone>(out, in, size);
+}
+
+i32 utf8_to_unicode(u16* out, const u8* in, u32 size,
+                    [[maybe_unused]] Isa isa) noexcept {
+#if defined(ZENKODE_SSE2)
+  if (isa >= Isa::avx512) return utf8_to_unicode_on<Isa::avx512>(out, in, size);
+  if (isa >= Isa::avx2) return utf8_to_unicode_on<Isa::avx2>(out, in, size);
+  return utf8_to_unicode_on<Isa::sse>(out, in, size);
+#else
+  return utf8_to_unicode_on<Isa::portable>(out, in, size);
+#endif
 }
 
 }  // namespace zenkode::ZENKODE_TIER

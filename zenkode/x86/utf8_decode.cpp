@@ -25,12 +25,15 @@
 // plain converter would write.
 #include "zenkode/x86/utf8_decode.h"
 
+#include <immintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 
+#include "zenkode/engine/bits.h"
 #include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_X86)
+#if defined(ZENKODE_SSE2)
 
 namespace zenkode::utf8_wide {
 namespace {
@@ -300,10 +303,10 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void decode_group(
     const u8* base, u64& starts, u16* d, int keep) noexcept {
   // The first and the fifth character and the shuffles for the four from
   // each.
-  const unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+  const unsigned first = bits::first_bit(starts);
   const unsigned id0 = kGroups.of_mask[starts >> first >> 1 & 0xFFF];
   for (int i = 0; i < 4; ++i) starts &= starts - 1;
-  const unsigned second = static_cast<unsigned>(__builtin_ctzll(starts));
+  const unsigned second = bits::first_bit(starts);
   const unsigned id1 = kGroups.of_mask[starts >> second >> 1 & 0xFFF];
   for (int i = 0; i < 4; ++i) starts &= starts - 1;
   const __m256i window = _mm256_inserti128_si256(
@@ -357,7 +360,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline bool take32(const u8* base,
   if (kind == kNotPlain) return false;
   b.ascii = kind == kAscii && offset == 0;
   if (!b.ascii && has_zero(v1, ~std::uint32_t{0})) return false;
-  b.n = static_cast<unsigned>(__builtin_popcount(b.starts));
+  b.n = bits::popcount(b.starts);
   return true;
 }
 
@@ -394,53 +397,46 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void put_block32(
 
 // In the loops below the next block is read only once the block before it
 // has been found to hold no terminator: the text goes on into it.
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN const u8* count_avx2(
-    const u8*& in, std::uint64_t& chars) noexcept {
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> count_avx2(
+    const u8* in) noexcept {
   unsigned offset = block_offset(in, 32);
   const u8* base = in - offset;
-  chars = 0;
+  std::size_t chars = 0;
   for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
     prefetch(base);
     chars += b.n;
   }
-  in = base + offset;
-  return base;
+  return {base + offset, chars};
 }
 
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN const u8* count_avx512(
-    const u8*& in, std::uint64_t& chars) noexcept {
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> count_avx512(
+    const u8* in) noexcept {
   unsigned offset = block_offset(in, 64);
   const u8* base = in - offset;
-  chars = 0;
+  std::size_t chars = 0;
   for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
     prefetch(base);
-    chars += static_cast<unsigned>(__builtin_popcountll(b.starts));
+    chars += bits::popcount(b.starts);
   }
-  in = base + offset;
-  return base;
+  return {base + offset, chars};
 }
 
 // Each block is written once the next one is known to be taken too, so
 // that the units of no interest a block leaves past its own are always
 // covered by the next block's; the last block of a call, and one whose
 // surplus the next block's units would not cover, is written exactly.
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
-    u16* dst, std::size_t limit, const u8*& in, const u8*& stop) noexcept {
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> decode_avx2(
+    const u8* in, u16* dst, std::size_t capacity) noexcept {
   unsigned offset = block_offset(in, 32);
   const u8* base = in - offset;
   std::size_t k = 0;
-  stop = nullptr;
   Block32 block{};
-  if (limit < 32) return 0;
-  if (!take32(base, offset, block)) {
-    stop = base;
-    return 0;
-  }
+  if (capacity < 32 || !take32(base, offset, block)) return {in, 0};
   for (;;) {
     prefetch(base);
     prefetch(dst + k);
     Block32 next{};
-    const bool room = k + block.n + 32 <= limit;
+    const bool room = k + block.n + 32 <= capacity;
     const bool more = room && take32(base + 32, block.next, next);
     // Units of no interest up to the end of the last whole group (16 at
     // least), which the next block's units must reach.
@@ -450,30 +446,22 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t decode_avx2(
     k += block.n;
     base += 32;
     offset = block.next;
-    if (!more) {
-      if (room) stop = base;
-      break;
-    }
+    if (!more) break;
     block = next;
   }
-  in = base + offset;
-  return k;
+  return {base + offset, k};
 }
 
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
-    u16* dst, std::size_t limit, const u8*& in, const u8*& stop) noexcept {
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> decode_avx512(
+    const u8* in, u16* dst, std::size_t capacity) noexcept {
   unsigned offset = block_offset(in, 64);
   const u8* base = in - offset;
   const __m512i offsets = _mm512_load_si512(kOffsets);
   const __m512i widen_low = _mm512_load_si512(kWidenLow);
   const __m512i widen_high = _mm512_load_si512(kWidenHigh);
   std::size_t k = 0;
-  stop = nullptr;
-  for (Block64 b{}; k + 64 <= limit; base += 64, offset = b.next) {
-    if (!take64(base, offset, b)) {
-      stop = base;
-      break;
-    }
+  for (Block64 b{}; k + 64 <= capacity; base += 64, offset = b.next) {
+    if (!take64(base, offset, b)) break;
     prefetch(base);
     prefetch(dst + k);
     const __m512i v0 = b.bytes;
@@ -489,7 +477,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
       continue;
     }
     const __m512i pos = _mm512_maskz_compress_epi8(starts, offsets);
-    const unsigned n = static_cast<unsigned>(__builtin_popcountll(starts));
+    const unsigned n = bits::popcount(starts);
     // Both halves, whatever n is: a branch on n would be mispredicted
     // often on Japanese text, where a block holds 20 to 40 characters.
     _mm512_mask_storeu_epi16(
@@ -502,10 +490,9 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t decode_avx512(
                 _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, pos)));
     k += n;
   }
-  in = base + offset;
-  return k;
+  return {base + offset, k};
 }
 
 }  // namespace zenkode::utf8_wide
 
-#endif  // ZENKODE_X86
+#endif  // ZENKODE_SSE2

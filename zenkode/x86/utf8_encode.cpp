@@ -1,4 +1,5 @@
-// UCS-2 to UTF-8 with AVX2 or AVX-512, 16 units at a time.
+// UCS-2 to UTF-8 with AVX2 or AVX-512, 16 units at a time (see the
+// header).
 //
 // A block of 16 units is taken as one 256-bit vector of 16-bit units. For
 // every unit the bytes of its sequence are made in two 16-bit words, the
@@ -22,13 +23,14 @@
 // no table.
 #include "zenkode/x86/utf8_encode.h"
 
-#if defined(ZENKODE_X86)
-
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "zenkode/engine/bits.h"
 #include "zenkode/engine/tier.h"
+
+#if defined(ZENKODE_SSE2)
 
 namespace zenkode::utf8_wide {
 namespace {
@@ -70,8 +72,8 @@ ZENKODE_TARGET_AVX2 inline __m128i table_row(unsigned index) noexcept {
 }
 
 // Number of set bits, for the masks of 32 bits that movemask gives.
-ZENKODE_TARGET_AVX2 inline unsigned popcount32(unsigned m) noexcept {
-  return static_cast<unsigned>(_mm_popcnt_u32(m));
+inline unsigned popcount32(std::uint32_t m) noexcept {
+  return bits::popcount(m);
 }
 
 // Writes the UTF-8 of the 16 units of v (none of them 0) at d and returns
@@ -174,18 +176,15 @@ ZENKODE_TARGET_AVX2 inline unsigned length_bits(
 
 }  // namespace
 
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t measure_avx2(
-    const u16*& in) noexcept {
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> measure_avx2(
+    const u16* in) noexcept {
   const u16* p = in;
   std::size_t n = 0;
   // Blocks of 8 units up to a 64-byte boundary.
   for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) {
-      in = p;
-      return n;
-    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return {p, n};
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
@@ -227,11 +226,16 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t measure_avx2(
     for (const std::uint32_t sum : sums) total += sum;
     n += 96 * k - total;
   }
-  in = p;
-  return n;
+  return {p, n};
 }
 
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_avx2(
+namespace {
+
+// Encodes whole blocks of 16 units from in on, at most `blocks` of them,
+// up to the first block that holds the terminator, into dst (room for 48
+// bytes a block); moves in past them and returns the bytes written. It
+// stores nothing at or past dst plus that count.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_blocks_avx2(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
@@ -257,7 +261,8 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_avx2(
   return static_cast<std::size_t>(d - dst);
 }
 
-#if defined(ZENKODE_UTF8_WIDE_512)
+}  // namespace
+
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's AVX-512 intrinsics start from a deliberately undefined vector,
 // which its own uninitialised-use warning then reports.
@@ -266,11 +271,11 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_avx2(
 #endif
 namespace {
 
-// Writes the UTF-8 of the 16 units of v (none of them 0) at d, of those
-// whose four bits are set in `keep` (four a unit), and returns its length.
-// Stores nothing else.
-ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
-    u8* d, __m256i v, std::uint64_t keep) noexcept {
+// Writes the UTF-8 of the 16 units of v at d, leaving out those that are
+// 0 (the upper 8 of a half block), and returns its length. Stores nothing
+// else.
+ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(u8* d,
+                                                      __m256i v) noexcept {
   const __m512i w = _mm512_cvtepu16_epi32(v);
   const __mmask16 two_up = _mm512_cmpge_epu32_mask(w, _mm512_set1_epi32(0x80));
   const __mmask16 three = _mm512_cmpge_epu32_mask(w, _mm512_set1_epi32(0x800));
@@ -290,16 +295,14 @@ ZENKODE_TARGET_AVX512 inline std::size_t encode16_512(
   bytes2 = _mm512_or_si512(bytes2, _mm512_set1_epi32(0x80C0));
   const __m512i bytes = _mm512_mask_mov_epi32(
       _mm512_mask_mov_epi32(w, two_up, bytes2), three, bytes3);
-  // The first byte of every unit, the second from 0x80 on, the third from
-  // 0x800 on.
-  const std::uint64_t used =
-      (0x1111111111111111ull | _pdep_u64(two_up, 0x2222222222222222ull) |
-       _pdep_u64(three, 0x4444444444444444ull)) &
-      keep;
+  // The bytes in use are the ones that are not 0: the first of a unit
+  // other than 0, the lead and continuation bytes of a sequence; the rest
+  // of each unit's four are 0.
+  const __mmask64 used = _mm512_test_epi8_mask(bytes, bytes);
   const __m512i packed = _mm512_maskz_compress_epi8(used, bytes);
-  const std::size_t n = static_cast<std::size_t>(_mm_popcnt_u64(used));
-  _mm512_mask_storeu_epi8(d, _bzhi_u64(~0ull, static_cast<unsigned>(n)),
-                          packed);
+  // 8 to 48 bytes.
+  const unsigned n = bits::popcount(static_cast<std::uint64_t>(used));
+  _mm512_mask_storeu_epi8(d, ~std::uint64_t{0} >> (64 - n), packed);
   return n;
 }
 
@@ -311,18 +314,16 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool load8_512(
   return _mm_test_epi16_mask(a, a) == 0xFF;
 }
 
-}  // namespace
-
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_avx512(
+// The same with AVX-512 (see the header for the halves of 8 units).
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_blocks_avx512(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
   std::size_t units = 16 * blocks;
   __m256i v;
-  constexpr std::uint64_t kHalf = 0xFFFFFFFFull;
   if (units != 0 && (reinterpret_cast<std::uintptr_t>(p) & 31) != 0) {
     if (!load8_512(p, v)) return 0;
-    d += encode16_512(d, v, kHalf);
+    d += encode16_512(d, v);
     p += 8;
     units -= 8;
   }
@@ -345,27 +346,26 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_avx512(
         continue;
       }
     }
-    d += encode16_512(d, v, ~0ull);
+    d += encode16_512(d, v);
   }
   if (units == 8 && load8_512(p, v)) {
-    d += encode16_512(d, v, kHalf);
+    d += encode16_512(d, v);
     p += 8;
   }
   in = p;
   return static_cast<std::size_t>(d - dst);
 }
 
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t measure_avx512(
-    const u16*& in) noexcept {
+}  // namespace
+
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> measure_avx512(
+    const u16* in) noexcept {
   const u16* p = in;
   std::size_t n = 0;
   // Blocks of 8 units up to a 64-byte boundary, then of 32.
   for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_test_epi16_mask(v, v) != 0xFF) {
-      in = p;
-      return n;
-    }
+    if (_mm_test_epi16_mask(v, v) != 0xFF) return {p, n};
     n += 24 - popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7F))) -
          popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7FF)));
   }
@@ -377,14 +377,43 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t measure_avx512(
     n += 96 - popcount32(_mm512_cmple_epu16_mask(v, max1)) -
          popcount32(_mm512_cmple_epu16_mask(v, max2));
   }
-  in = p;
-  return n;
+  return {p, n};
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-#endif  // ZENKODE_UTF8_WIDE_512
+
+namespace {
+
+// Runs a block encoder while the room left holds a block's most bytes;
+// each call takes 16 units a block unless the terminator comes first.
+template <typename Blocks>
+inline Step<u16> encode_in(Blocks blocks_of, const u16* in, u8* dst,
+                           std::size_t capacity) noexcept {
+  constexpr std::size_t kBlockBytes = 48;
+  std::size_t written = 0;
+  for (;;) {
+    const std::size_t blocks = (capacity - written) / kBlockBytes;
+    if (blocks == 0) break;
+    const u16* start = in;
+    written += blocks_of(dst + written, in, blocks);
+    if (static_cast<std::size_t>(in - start) != 16 * blocks) break;
+  }
+  return {in, written};
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX2 Step<u16> encode_avx2(const u16* in, u8* dst,
+                                          std::size_t capacity) noexcept {
+  return encode_in(encode_blocks_avx2, in, dst, capacity);
+}
+
+ZENKODE_TARGET_AVX512 Step<u16> encode_avx512(const u16* in, u8* dst,
+                                              std::size_t capacity) noexcept {
+  return encode_in(encode_blocks_avx512, in, dst, capacity);
+}
 
 }  // namespace zenkode::utf8_wide
 
-#endif  // ZENKODE_X86
+#endif  // ZENKODE_SSE2
