@@ -93,7 +93,7 @@ ZENKODE_NO_ASAN std::size_t unchanged_run(const u8* p) noexcept {
     const std::uint64_t stops = zero | (kana & ~trails) |
                                 (leads & (zero >> 1)) | (leads & stop_lead);
     if (stops != 0) {
-      return total + scan::first_bit64(stops);
+      return total + bits::first_bit(stops);
     }
     // A lead byte in the last place has its trail byte beyond the window:
     // the next window starts at it.

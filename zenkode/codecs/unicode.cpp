@@ -141,7 +141,7 @@ ZENKODE_NO_ASAN const u8* sjis_blocks(S& sink, const u8*& in) noexcept {
         u16* d = dst;
         for (unsigned starts = block.starts; starts != 0;
              starts &= starts - 1) {
-          *d++ = sjis::double_to_ucs2.unit[index[ascii::first_bit(starts)]];
+          *d++ = sjis::double_to_ucs2.unit[index[bits::first_bit(starts)]];
         }
         sink.commit(static_cast<std::size_t>(d - dst));
       }

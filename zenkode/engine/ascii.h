@@ -14,25 +14,13 @@
 #include <cstdint>
 
 #include "zenkode/internal.h"
+#include "zenkode/engine/bits.h"
 #include "zenkode/engine/tier.h"
 
 namespace zenkode::ascii {
 inline namespace ZENKODE_TIER_INLINE {
 
 #if defined(ZENKODE_SSE2)
-inline unsigned first_bit(unsigned mask) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-  return static_cast<unsigned>(__builtin_ctz(mask));
-#else
-  unsigned i = 0;
-  while ((mask & 1u) == 0) {
-    mask >>= 1;
-    ++i;
-  }
-  return i;
-#endif
-}
-
 // Bit i set for every byte of the block that is not 0x01-0x7F: those are
 // the bytes that are not above 0 as signed values.
 inline unsigned stops(__m128i block) noexcept {
@@ -75,11 +63,11 @@ ZENKODE_NO_ASAN inline std::size_t run(const u8* p) noexcept {
   const u8* block = p - offset;
   unsigned mask =
       stops(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) >> offset;
-  if (mask != 0) return first_bit(mask);
+  if (mask != 0) return bits::first_bit(mask);
   for (;;) {
     block += 16;
     mask = stops(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
-    if (mask != 0) return static_cast<std::size_t>(block - p) + first_bit(mask);
+    if (mask != 0) return static_cast<std::size_t>(block - p) + bits::first_bit(mask);
   }
 #else
   std::size_t n = 0;
@@ -97,14 +85,14 @@ ZENKODE_NO_ASAN inline std::size_t run(const u16* p) noexcept {
     unsigned mask =
         stops16(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) >>
         offset;
-    if (mask != 0) return first_bit(mask) / 2;
+    if (mask != 0) return bits::first_bit(mask) / 2;
     for (;;) {
       block += 16;
       mask = stops16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
       if (mask != 0) {
         return (static_cast<std::size_t>(block -
                                          reinterpret_cast<const u8*>(p)) +
-                first_bit(mask)) /
+                bits::first_bit(mask)) /
                2;
       }
     }

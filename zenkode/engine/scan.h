@@ -42,11 +42,11 @@ ZENKODE_NO_ASAN inline std::size_t until(const U* p) noexcept {
       if (mask != 0) {
         return (static_cast<std::size_t>(
                     block - reinterpret_cast<const u8*>(p)) +
-                ascii::first_bit(mask)) /
+                bits::first_bit(mask)) /
                sizeof(U);
       }
     }
-    return ascii::first_bit(mask) / sizeof(U);
+    return bits::first_bit(mask) / sizeof(U);
   }
 #endif
   std::size_t n = 0;
@@ -55,13 +55,6 @@ ZENKODE_NO_ASAN inline std::size_t until(const U* p) noexcept {
 }
 
 #if defined(ZENKODE_SSE2)
-// The index of the lowest set bit of a non-zero mask.
-inline unsigned first_bit64(std::uint64_t mask) noexcept {
-  const auto low = static_cast<unsigned>(mask);
-  return low != 0 ? ascii::first_bit(low)
-                  : 32 + ascii::first_bit(static_cast<unsigned>(mask >> 32));
-}
-
 // Bit i set where byte i equals b.
 inline unsigned bytes_equal(__m128i v, char b) noexcept {
   return static_cast<unsigned>(
