@@ -24,7 +24,8 @@ namespace {
 using namespace std::string_literals;
 using zktest::zk;
 
-using EncodeFn = int (*)(char*, const unsigned short*, unsigned int);
+using EncodeFn = int(ZENKODE_CALL*)(char*, const unsigned short*,
+                                    unsigned int);
 
 const unsigned short* units(const std::u16string& text) {
   return reinterpret_cast<const unsigned short*>(text.c_str());
