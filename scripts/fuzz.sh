@@ -11,9 +11,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
+# FUZZ_TOOLCHAIN: a CMake toolchain file, e.g. the 32-bit x86 one
+# (cmake/toolchain-i686-linux-gnu.cmake; clang's libFuzzer for i386).
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+toolchain=()
+[ -n "${FUZZ_TOOLCHAIN:-}" ] &&
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$FUZZ_TOOLCHAIN")
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENKODE_FUZZ=ON \
-  -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" \
+  >/dev/null
 cmake --build "$build" -j2
 declare -A seeds_of
 targets=()
