@@ -20,7 +20,6 @@ toolchain=()
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENKODE_FUZZ=ON \
   -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" \
   >/dev/null
-cmake --build "$build" -j2
 declare -A seeds_of
 targets=()
 while read -r target seeds; do
@@ -30,6 +29,13 @@ done <"$build/fuzz_targets.txt"
 if (($# > 0)); then
   targets=("$@")
 fi
+# Only the programs asked for.
+programs=()
+for t in "${targets[@]}"; do
+  [ -n "${seeds_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 1; }
+  programs+=("fuzz_$t")
+done
+cmake --build "$build" -j2 --target "${programs[@]}"
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
   [ -n "${seeds_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 1; }

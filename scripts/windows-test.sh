@@ -184,9 +184,13 @@ x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$tools/open_recorder.exe" \
 x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$tools/window_probe.exe" \
   tests/windows/window_probe.c
 recorder=$("$wine64" winepath -w "$tools/open_recorder.exe")
-"$wine64" reg add 'HKCR\.html' /ve /d harvelle.test.page /f >/dev/null
-"$wine64" reg add 'HKCR\harvelle.test.page\shell\open\command' /ve \
-  /d "\"$recorder\" \"%1\"" /f >/dev/null
+# In the registry views of both widths: 32-bit programs see their own.
+for view in 64 32; do
+  "$wine64" reg add 'HKCR\.html' /ve /d harvelle.test.page /f /reg:$view \
+    >/dev/null
+  "$wine64" reg add 'HKCR\harvelle.test.page\shell\open\command' /ve \
+    /d "\"$recorder\" \"%1\"" /f /reg:$view >/dev/null
+done
 wineserver -w
 
 # One wine server for a whole suite: two test programs starting a server
