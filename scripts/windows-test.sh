@@ -166,6 +166,17 @@ export DISPLAY=":$(cat "$work/display")"
 
 step "creating the wine prefix"
 timeout 600 "$wine64" wineboot -i
+if ! $native32; then
+  # The prefix's 32-bit half without running its installation under
+  # emulation: wine's own 32-bit DLLs and programs in syswow64, where the
+  # 32-bit loader looks for them.
+  dlls32=$(realpath "$(dirname "$(realpath "$wine32")")/../i386-linux-gnu/wine/i386-windows")
+  syswow64=$WINEPREFIX/drive_c/windows/syswow64
+  mkdir -p "$syswow64"
+  for file in "$dlls32"/*; do
+    [ -e "$syswow64/${file##*/}" ] || ln -s "$file" "$syswow64/"
+  done
+fi
 # Windows draw their own frames and captions (no window manager here); a
 # Japanese font under the dialog's font name.
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
@@ -214,8 +225,8 @@ if $native32; then
   step "the library's tests (32-bit)"
   run_suite "$win32"
 else
-  echo "the library's tests (32-bit) are not run under wine: 32-bit code" \
-    "runs $runs32 (the -m32 Linux stages run them)"
+  echo "SKIPPED: the library's tests (32-bit) under wine: 32-bit code runs" \
+    "$runs32 here"
 fi
 
 step "every export by name and by ordinal"
