@@ -15,8 +15,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under wine; wine prints nothing of its own.
-find_program(MINGW_WINE wine)
-if(MINGW_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${MINGW_WINE})
+# Test programs run under wine, each with the loader of its own width: the
+# "wine" command starts the 32-bit loader first wherever one is installed,
+# which for a 64-bit program only costs time, and a minute a program where
+# 32-bit code runs under emulation. (Debian keeps wine64 in /usr/lib/wine.)
+# A CMAKE_CROSSCOMPILING_EMULATOR given on the command line wins.
+if(MINGW_TRIPLET MATCHES "^x86_64")
+  find_program(MINGW_WINE_LOADER NAMES wine64 wine HINTS /usr/lib/wine)
+else()
+  find_program(MINGW_WINE_LOADER NAMES wine HINTS /usr/lib/wine)
+endif()
+if(MINGW_WINE_LOADER AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${MINGW_WINE_LOADER})
 endif()

@@ -11,10 +11,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
+# FUZZ_TOOLCHAIN: a CMake toolchain file, e.g. the 32-bit x86 one
+# (cmake/toolchain-i686-linux-gnu.cmake; clang's libFuzzer for i386).
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+toolchain=()
+[ -n "${FUZZ_TOOLCHAIN:-}" ] &&
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$FUZZ_TOOLCHAIN")
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENKODE_FUZZ=ON \
-  -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2
+  -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" \
+  >/dev/null
 declare -A seeds_of
 targets=()
 while read -r target seeds; do
@@ -24,6 +29,13 @@ done <"$build/fuzz_targets.txt"
 if (($# > 0)); then
   targets=("$@")
 fi
+# Only the programs asked for.
+programs=()
+for t in "${targets[@]}"; do
+  [ -n "${seeds_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 1; }
+  programs+=("fuzz_$t")
+done
+cmake --build "$build" -j2 --target "${programs[@]}"
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
   [ -n "${seeds_of[$t]:-}" ] || { echo "no fuzz target $t" >&2; exit 1; }

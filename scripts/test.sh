@@ -1,37 +1,118 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the test suite, the same suite
-# under AddressSanitizer and UBSan, the threads test under ThreadSanitizer,
-# the Windows files built with mingw-w64 and tested under wine
-# (scripts/windows-test.sh), and a short run of every fuzz target
-# (FUZZ_SECONDS each: the protocol, differential and round-trip targets,
-# about four minutes in all).
+# Builds everything and runs every test, one stage after another, each
+# with its time:
+#  - the test suite, the same suite under AddressSanitizer and UBSan, the
+#    threads test under ThreadSanitizer;
+#  - the suite as 32-bit x86 code (-m32, cmake/toolchain-i686-linux-gnu.cmake)
+#    plain and under AddressSanitizer and UBSan, where the kernel runs
+#    32-bit code (otherwise one line says they were skipped);
+#  - the Windows files built with mingw-w64 and tested under wine
+#    (scripts/windows-test.sh);
+#  - a short run of every fuzz target (FUZZ_SECONDS each: the protocol,
+#    differential and round-trip targets), then the differential and
+#    round-trip targets built for 32-bit x86 (FUZZ32_SECONDS each) where
+#    clang has libFuzzer for i386; elsewhere the 32-bit suite replays their
+#    corpora (its fuzz_replay_* tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test windows
 build=${BUILD_DIR:-build}
 
-echo "== tests"
+start=$SECONDS
+stage_name=
+stage_start=$SECONDS
+times=()
+stage() {  # the next stage's name; ends the one before
+  if [ -n "$stage_name" ]; then
+    times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$stage_name")")
+    echo "== $stage_name: $((SECONDS - stage_start)) s"
+  fi
+  stage_name=$1
+  stage_start=$SECONDS
+  [ -n "$stage_name" ] && echo "== $stage_name"
+  return 0
+}
+trap 'echo "== FAILED in stage: $stage_name after $((SECONDS - stage_start)) s" >&2' ERR
+
+# Whether 32-bit x86 programs run on the kernel itself: a binfmt handler
+# for i386 programs (qemu-user) would be consulted first, and under it the
+# suite would take hours.
+runs32_natively() {
+  local probe status=0
+  probe=$(mktemp -d)
+  printf 'int main(void) { return sizeof(void *) == 4 ? 0 : 1; }\n' >"$probe/p.c"
+  gcc -m32 -o "$probe/p" "$probe/p.c"  # a failure here is a failure
+  "$probe/p" 2>/dev/null || status=$?
+  rm -rf "$probe"
+  [ "$status" = 0 ] &&
+    ! grep -qsx enabled /proc/sys/fs/binfmt_misc/qemu-i386
+}
+
+stage "tests"
 cmake -S . -B "$build" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_BENCHMARKS=ON
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
 
-echo "== tests under AddressSanitizer and UBSan"
+stage "tests under AddressSanitizer and UBSan"
 cmake -S . -B "$build-asan" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_SANITIZE=ON
 cmake --build "$build-asan" -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$build-asan" --output-on-failure -j2
 
-echo "== threads under ThreadSanitizer"
+stage "threads under ThreadSanitizer"
 cmake -S . -B "$build-tsan" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_TSAN=ON
 cmake --build "$build-tsan" -j2 --target threads_test zenkode
 TSAN_OPTIONS=halt_on_error=1 "$build-tsan/bin/threads_test"
 
+# --- 32-bit x86 (-m32) ---
+# No benchmarks here; the fuzz targets' corpora replay as tests.
+m32=(-G Ninja -DZENKODE_TESTS=ON -DZENKODE_BENCHMARKS=OFF
+     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-linux-gnu.cmake")
+if runs32_natively; then
+  native32=true
+  stage "32-bit tests (-m32)"
+  cmake -S . -B "$build-m32" "${m32[@]}"
+  cmake --build "$build-m32" -j2
+  ctest --test-dir "$build-m32" --output-on-failure -j2
+
+  stage "32-bit tests (-m32) under AddressSanitizer and UBSan"
+  cmake -S . -B "$build-m32-asan" "${m32[@]}" -DZENKODE_SANITIZE=ON
+  cmake --build "$build-m32-asan" -j2
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$build-m32-asan" --output-on-failure -j2
+else
+  native32=false
+  echo "== SKIPPED: 32-bit tests (-m32): this kernel runs 32-bit x86 code" \
+       "only through qemu-user or not at all"
+fi
+# --- end of 32-bit x86 ---
+
 # --- Windows ---
-echo "== Windows: the cross-built files under wine"
-windows_start=$SECONDS
+stage "Windows: the cross-built files under wine"
 scripts/windows-test.sh "$build"
-echo "== Windows stage: $((SECONDS - windows_start)) s"
 # --- end of Windows ---
 
-echo "== fuzzing"
+stage "fuzzing"
 FUZZ_BUILD_DIR="$build-fuzz" scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
+
+if $native32; then
+  fuzzer32=$(clang -m32 --rtlib=compiler-rt -print-libgcc-file-name)
+  fuzzer32=${fuzzer32/builtins/fuzzer}
+  if [ -f "$fuzzer32" ]; then
+    stage "fuzzing, 32-bit (-m32): differential and round-trip targets"
+    targets=$(awk '$1 ~ /^(diff|roundtrip)_/ { print $1 }' \
+                  "$build-fuzz/fuzz_targets.txt")
+    # shellcheck disable=SC2086
+    FUZZ_BUILD_DIR="$build-fuzz-m32" \
+      FUZZ_TOOLCHAIN="$PWD/cmake/toolchain-i686-linux-gnu.cmake" \
+      scripts/fuzz.sh "${FUZZ32_SECONDS:-3}" $targets
+  else
+    echo "== no libFuzzer for i386 ($fuzzer32): the 32-bit fuzz targets" \
+         "replayed their corpora in the -m32 suite"
+  fi
+fi
+stage ""
+
+echo "== stage times"
+printf '%s\n' "${times[@]}"
+echo "== total: $((SECONDS - start)) s"

@@ -39,8 +39,9 @@ std::basic_string<In> as_input(const Text& text) {
   return std::basic_string<In>(text.begin(), text.end());
 }
 
-template <typename Out, typename In>
-Subject subject(const char* name, int (*f)(Out*, const In*, unsigned)) {
+// f: an export, or a function of the same shape around one.
+template <typename Out, typename In, typename F>
+Subject subject_of(const char* name, F f) {
   return {name, sizeof(In) == 2, [name, f](const Text& text, bool one_pass) {
             const auto in = as_input<In>(text);
             const int measured = f(nullptr, in.c_str(), 0);
@@ -63,6 +64,12 @@ Subject subject(const char* name, int (*f)(Out*, const In*, unsigned)) {
           }};
 }
 
+template <typename Out, typename In>
+Subject subject(const char* name,
+                int(ZENKODE_CALL* f)(Out*, const In*, unsigned)) {
+  return subject_of<Out, In>(name, f);
+}
+
 std::vector<Subject> subjects() {
   const auto& z = zk();
   return {
@@ -83,10 +90,12 @@ std::vector<Subject> subjects() {
       subject("UTF7ToUnicode", z.UTF7ToUnicode),
       // The inner UTF-7 routines: a text that is one '+' run, and n units
       // encoded as one run.
-      subject("_utf7decode", +[](unsigned short* o, const char* i, unsigned s) {
+      subject_of<unsigned short, char>(
+          "_utf7decode", [](unsigned short* o, const char* i, unsigned s) {
         return zk()._utf7decode(o, i, s, nullptr);
       }),
-      subject("_utf7encode", +[](char* o, const unsigned short* i, unsigned s) {
+      subject_of<char, unsigned short>(
+          "_utf7encode", [](char* o, const unsigned short* i, unsigned s) {
         int n = 0;
         while (i[n] != 0) ++n;
         return zk()._utf7encode(o, i, s, n);

@@ -76,6 +76,8 @@ std::string random_text(std::mt19937& rng, const std::string& alphabet,
   return text;
 }
 
+// The kernels exist where the library builds them (x86-64 so far).
+#if defined(ZENKODE_DETECT_WIDE)
 // The pair steps and the odd-high flag of the settled scan, position by
 // position, as the plain routine takes them.
 struct PlainPairs {
@@ -131,7 +133,6 @@ i32 settled_end(const std::string& text, i32 from) {
   return i;
 }
 
-#if defined(ZENKODE_DETECT_WIDE)
 using Settled = i32 (*)(const u8*, i32, i32, zenkode::detect_wide::Pairs&);
 using SevenBit = i32 (*)(const u8*, i32, i32, bool, i32&);
 using Ucs2 = i32 (*)(const u8*, i32, i32, i32&);

@@ -18,7 +18,9 @@
 namespace {
 
 using zktest::zk;
-using Converter = int (*)(char* out, const char* in, unsigned int size);
+// An export, calling convention included (__stdcall on 32-bit Windows).
+using Converter = int(ZENKODE_CALL*)(char* out, const char* in,
+                                     unsigned int size);
 
 // Byte strings written the way people write escape sequences: two-digit
 // tokens are hex bytes, "ESC" "SO" "SI" the control bytes, and any

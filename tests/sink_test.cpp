@@ -20,8 +20,9 @@ using zenkode::CountSink;
 using zenkode::with_sink;
 using zenkode::WriteSink;
 
+// Called as the exports are (zktest::check_converter takes their type).
 template <bool strict>
-int toy(char* out, const char* in, unsigned int size) {
+int ZENKODE_CALL toy(char* out, const char* in, unsigned int size) {
   return with_sink(out, size, [&](auto& sink) {
     for (; *in != '\0'; ++in) {
       const std::string piece(static_cast<std::size_t>(*in - 'a' + 1), *in);

@@ -18,7 +18,8 @@ using zktest::zk;
 using Job = std::function<std::string()>;
 
 template <typename Out, typename In>
-std::string convert(int (*f)(Out*, const In*, unsigned int), const In* in) {
+std::string convert(int(ZENKODE_CALL* f)(Out*, const In*, unsigned int),
+                    const In* in) {
   const int n = f(nullptr, in, 0);
   if (n < 0) return "refused";
   std::vector<Out> out(static_cast<std::size_t>(n) + 1);

@@ -85,7 +85,8 @@ ZK_ON_EVERY_TIER(Utf7Bounds);
 ZK_ON_EVERY_TIER(Utf7Protocol);
 ZK_ON_EVERY_TIER(Utf7Python);
 
-using EncodeFn = int (*)(char*, const unsigned short*, unsigned int);
+using EncodeFn = int(ZENKODE_CALL*)(char*, const unsigned short*,
+                                    unsigned int);
 
 const unsigned short* units(const std::u16string& text) {
   return reinterpret_cast<const unsigned short*>(text.c_str());

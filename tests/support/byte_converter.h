@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "support/guarded.h"
+#include "zenkode/zenkode.h"
 
 namespace zktest {
 
-using ByteConverter = int (*)(char* out, const char* in, unsigned int size);
+// An export's type, calling convention included (ZENKODE_CALL).
+using ByteConverter = int(ZENKODE_CALL*)(char* out, const char* in,
+                                         unsigned int size);
 
 // "41 8A BF" -> the three bytes. Aborts on anything but hex pairs and
 // blanks, so a typo in a table cannot pass silently.

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "zenkode/zenkode.h"
+
 namespace zktest {
 
 enum class Termination {
@@ -130,9 +132,10 @@ int check_protocol(const Convert<Unit>& convert,
   return measured;
 }
 
-// Convenience wrappers for the two signatures of the string converters.
+// For a string converter with the exports' signature and calling
+// convention (ZENKODE_CALL: __stdcall on 32-bit Windows).
 template <typename Out, typename In>
-int check_converter(int (*f)(Out*, const In*, unsigned int),
+int check_converter(int(ZENKODE_CALL* f)(Out*, const In*, unsigned int),
                     const std::basic_string<In>& in,
                     Termination t = Termination::standard) {
   return check_protocol<Out>(

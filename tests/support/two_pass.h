@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "support/protocol.h"
+#include "zenkode/zenkode.h"
 
 namespace zktest {
 
+// An export's type: on 32-bit Windows the exports are __stdcall
+// (ZENKODE_CALL), and a pointer without it would call them the wrong way.
 template <typename Out, typename In>
-using Converter = int (*)(Out* out, const In* in, unsigned int size);
+using Converter = int(ZENKODE_CALL*)(Out* out, const In* in, unsigned int size);
 
 // The whole output, by the measured count (0 units inside it are kept),
 // after checking that both passes agree and the output is terminated.
