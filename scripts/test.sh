@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, one stage after another, each
 # with its time:
+#  - the formatting of the C and C++ sources (scripts/format.sh --check);
 #  - the test suite, the same suite under AddressSanitizer and UBSan, the
 #    threads test under ThreadSanitizer;
 #  - the suite as 32-bit x86 code (-m32, cmake/toolchain-i686-linux-gnu.cmake)
@@ -37,16 +38,20 @@ trap 'echo "== FAILED in stage: $stage_name after $((SECONDS - stage_start)) s" 
 # Whether 32-bit x86 programs run on the kernel itself: a binfmt handler
 # for i386 programs (qemu-user) would be consulted first, and under it the
 # suite would take hours.
+# The probe is compiled here, outside any test, so that a toolchain that
+# cannot build 32-bit code fails the command instead of reading as a skip.
+probe32=$(mktemp -d)
+printf 'int main(void) { return sizeof(void *) == 4 ? 0 : 1; }\n' >"$probe32/p.c"
+gcc -m32 -o "$probe32/p" "$probe32/p.c"
 runs32_natively() {
-  local probe status=0
-  probe=$(mktemp -d)
-  printf 'int main(void) { return sizeof(void *) == 4 ? 0 : 1; }\n' >"$probe/p.c"
-  gcc -m32 -o "$probe/p" "$probe/p.c"  # a failure here is a failure
-  "$probe/p" 2>/dev/null || status=$?
-  rm -rf "$probe"
+  local status=0
+  "$probe32/p" 2>/dev/null || status=$?
   [ "$status" = 0 ] &&
     ! grep -qsx enabled /proc/sys/fs/binfmt_misc/qemu-i386
 }
+
+stage "formatting"
+scripts/format.sh --check
 
 stage "tests"
 cmake -S . -B "$build" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_BENCHMARKS=ON
@@ -112,6 +117,7 @@ if $native32; then
   fi
 fi
 stage ""
+rm -rf "$probe32"
 
 echo "== stage times"
 printf '%s\n' "${times[@]}"

@@ -76,7 +76,7 @@ std::string random_text(std::mt19937& rng, const std::string& alphabet,
   return text;
 }
 
-// The kernels exist where the library builds them (x86-64 so far).
+// The kernels exist in every x86 build, 32-bit included.
 #if defined(ZENKODE_DETECT_WIDE)
 // The pair steps and the odd-high flag of the settled scan, position by
 // position, as the plain routine takes them.
