@@ -72,7 +72,9 @@ class Text {
     store_.assign(size_ / 2 + 2, 0);
     std::memcpy(store_.data(), bytes.data(), size_);
   }
-  const char* bytes() const { return reinterpret_cast<const char*>(store_.data()); }
+  const char* bytes() const {
+    return reinterpret_cast<const char*>(store_.data());
+  }
   const unsigned short* units() const { return store_.data(); }
   std::size_t size() const { return size_; }  // bytes, terminator excluded
 
@@ -84,11 +86,13 @@ class Text {
 bool read_file(const std::string& path, std::string& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  out.assign(std::istreambuf_iterator<char>(f),
+             std::istreambuf_iterator<char>());
   return true;
 }
 
-const char* const kEncodings[] = {"sjis", "euc", "jis", "utf8", "utf7", "ucs2", "cp932"};
+const char* const kEncodings[] = {"sjis", "euc",  "jis",  "utf8",
+                                  "utf7", "ucs2", "cp932"};
 
 // The files of one corpus, by encoding.
 using Corpus = std::map<std::string, Text>;
@@ -118,7 +122,8 @@ bool zenkode_output(ZkFn f, const Text& in, int unit, std::string& out) {
   const int n = f(nullptr, in.bytes(), 0);
   if (n < 0) return false;
   Buffer buf((static_cast<std::size_t>(n) + 1) * unit);
-  if (f(buf.bytes(), in.bytes(), static_cast<unsigned>(n) + 1) != n) return false;
+  if (f(buf.bytes(), in.bytes(), static_cast<unsigned>(n) + 1) != n)
+    return false;
   out.assign(buf.bytes(), static_cast<std::size_t>(n) * unit);
   return true;
 }
@@ -148,7 +153,8 @@ class Iconv final : public Rival {
     char* dst = out;
     std::size_t room = cap;
     if (iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) ||
-        iconv(cd_, nullptr, nullptr, &dst, &room) == static_cast<std::size_t>(-1))
+        iconv(cd_, nullptr, nullptr, &dst, &room) ==
+            static_cast<std::size_t>(-1))
       return -1;
     return dst - out;
   }
@@ -171,10 +177,16 @@ IcuConverter icu_open(const char* name) {
 }
 
 UChar* uchars(char* p) { return reinterpret_cast<UChar*>(p); }
-const UChar* uchars(const Text& t) { return reinterpret_cast<const UChar*>(t.units()); }
-int32_t uchar_count(const Text& t) { return static_cast<int32_t>(t.size() / 2); }
+const UChar* uchars(const Text& t) {
+  return reinterpret_cast<const UChar*>(t.units());
+}
+int32_t uchar_count(const Text& t) {
+  return static_cast<int32_t>(t.size() / 2);
+}
 int32_t byte_count(const Text& t) { return static_cast<int32_t>(t.size()); }
-int32_t cap32(std::size_t cap) { return static_cast<int32_t>(std::min<std::size_t>(cap, INT32_MAX)); }
+int32_t cap32(std::size_t cap) {
+  return static_cast<int32_t>(std::min<std::size_t>(cap, INT32_MAX));
+}
 
 // Bytes of one encoding to UTF-16 (ucnv_toUChars).
 class IcuToUChars final : public Rival {
@@ -237,7 +249,8 @@ class IcuFromUtf8 final : public Rival {
   long run(const Text& in, char* out, std::size_t cap) override {
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = 0;
-    u_strFromUTF8(uchars(out), cap32(cap / 2), &n, in.bytes(), byte_count(in), &err);
+    u_strFromUTF8(uchars(out), cap32(cap / 2), &n, in.bytes(), byte_count(in),
+                  &err);
     return U_FAILURE(err) ? -1 : 2L * n;
   }
 };
@@ -257,9 +270,9 @@ class IcuToUtf8 final : public Rival {
 
 // How a competitor's output must match the library's.
 enum class Match {
-  kBytes,     // byte for byte
-  kIso2022,   // the same text: designations may be chosen differently
-  kUtf7,      // the same text: base64 runs may be cut differently
+  kBytes,    // byte for byte
+  kIso2022,  // the same text: designations may be chosen differently
+  kUtf7,     // the same text: base64 runs may be cut differently
 };
 
 struct RivalEntry {
@@ -274,7 +287,8 @@ RivalEntry by_iconv(const char* to, const char* from) {
 // iconv's plain JIS X 0208 converters: faster than the JIS X 0213 ones, and
 // enough for text without the characters JIS X 0213 adds.
 RivalEntry by_iconv_0208(const char* to, const char* from) {
-  return {"iconv-0208", [=] { return std::unique_ptr<Rival>(new Iconv(to, from)); }};
+  return {"iconv-0208",
+          [=] { return std::unique_ptr<Rival>(new Iconv(to, from)); }};
 }
 
 template <typename R, typename... Args>
@@ -301,70 +315,125 @@ constexpr const char* kIcuJis = "ISO_2022,locale=ja,version=4";
 
 std::vector<Conversion> conversions() {
   std::vector<Conversion> c;
-  c.push_back({"SjisToUnicode", "sjis", 2, zk<unsigned short, char, SjisToUnicode>,
+  c.push_back(
+      {"SjisToUnicode",
+       "sjis",
+       2,
+       zk<unsigned short, char, SjisToUnicode>,
+       Match::kBytes,
+       {by_iconv("UCS-2LE", "SHIFT_JISX0213"), by_iconv_0208("UCS-2LE", "SJIS"),
+        by_icu<IcuToUChars>(kIcuSjis)},
+       true});
+  c.push_back(
+      {"UnicodeToSjis",
+       "ucs2",
+       1,
+       zk<char, unsigned short, UnicodeToSjis>,
+       Match::kBytes,
+       {by_iconv("SHIFT_JISX0213", "UCS-2LE"), by_iconv_0208("SJIS", "UCS-2LE"),
+        by_icu<IcuFromUChars>(kIcuSjis)},
+       true});
+  c.push_back({"UTF8ToUnicode",
+               "utf8",
+               2,
+               zk<unsigned short, char, UTF8ToUnicode>,
                Match::kBytes,
-               {by_iconv("UCS-2LE", "SHIFT_JISX0213"), by_iconv_0208("UCS-2LE", "SJIS"),
-                by_icu<IcuToUChars>(kIcuSjis)},
+               {by_iconv("UCS-2LE", "UTF-8"), by_icu<IcuFromUtf8>()},
                true});
-  c.push_back({"UnicodeToSjis", "ucs2", 1, zk<char, unsigned short, UnicodeToSjis>,
+  c.push_back({"UnicodeToUTF8",
+               "ucs2",
+               1,
+               zk<char, unsigned short, UnicodeToUTF8>,
                Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "UCS-2LE"), by_iconv_0208("SJIS", "UCS-2LE"),
-                by_icu<IcuFromUChars>(kIcuSjis)},
+               {by_iconv("UTF-8", "UCS-2LE"), by_icu<IcuToUtf8>()},
                true});
-  c.push_back({"UTF8ToUnicode", "utf8", 2, zk<unsigned short, char, UTF8ToUnicode>,
-               Match::kBytes, {by_iconv("UCS-2LE", "UTF-8"), by_icu<IcuFromUtf8>()}, true});
-  c.push_back({"UnicodeToUTF8", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF8>,
-               Match::kBytes, {by_iconv("UTF-8", "UCS-2LE"), by_icu<IcuToUtf8>()}, true});
-  c.push_back({"EucToSjis", "euc", 1, zk<char, char, EucToSjis>, Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "EUC-JISX0213"), by_iconv_0208("SJIS", "EUC-JP"),
+  c.push_back({"EucToSjis",
+               "euc",
+               1,
+               zk<char, char, EucToSjis>,
+               Match::kBytes,
+               {by_iconv("SHIFT_JISX0213", "EUC-JISX0213"),
+                by_iconv_0208("SJIS", "EUC-JP"),
                 by_icu<IcuConvertEx>(kIcuSjis, kIcuEuc)},
                true});
-  c.push_back({"SjisToEuc", "sjis", 1, zk<char, char, SjisToEuc>, Match::kBytes,
-               {by_iconv("EUC-JISX0213", "SHIFT_JISX0213"), by_iconv_0208("EUC-JP", "SJIS"),
+  c.push_back({"SjisToEuc",
+               "sjis",
+               1,
+               zk<char, char, SjisToEuc>,
+               Match::kBytes,
+               {by_iconv("EUC-JISX0213", "SHIFT_JISX0213"),
+                by_iconv_0208("EUC-JP", "SJIS"),
                 by_icu<IcuConvertEx>(kIcuEuc, kIcuSjis)},
                true});
-  c.push_back({"Iso2022jpToSjis", "jis", 1, zk<char, char, Iso2022jpToSjis>, Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"), by_iconv_0208("SJIS", "ISO-2022-JP"),
+  c.push_back({"Iso2022jpToSjis",
+               "jis",
+               1,
+               zk<char, char, Iso2022jpToSjis>,
+               Match::kBytes,
+               {by_iconv("SHIFT_JISX0213", "ISO-2022-JP-3"),
+                by_iconv_0208("SJIS", "ISO-2022-JP"),
                 by_icu<IcuConvertEx>(kIcuSjis, kIcuJis)},
                true});
-  const std::vector<RivalEntry> to_jis = {by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
-                                         by_iconv_0208("ISO-2022-JP", "SJIS"),
-                                         by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
+  const std::vector<RivalEntry> to_jis = {
+      by_iconv("ISO-2022-JP-3", "SHIFT_JISX0213"),
+      by_iconv_0208("ISO-2022-JP", "SJIS"),
+      by_icu<IcuConvertEx>(kIcuJis, kIcuSjis)};
   c.push_back({"SjisToIso2022jp3", "sjis", 1, zk<char, char, SjisToIso2022jp3>,
                Match::kIso2022, to_jis, true});
-  c.push_back({"SjisToIso2022jp3Strict", "sjis", 1, zk<char, char, SjisToIso2022jp3Strict>,
-               Match::kIso2022, to_jis, false});
+  c.push_back({"SjisToIso2022jp3Strict", "sjis", 1,
+               zk<char, char, SjisToIso2022jp3Strict>, Match::kIso2022, to_jis,
+               false});
   c.push_back({"SjisToIso2022jp3Compatible", "sjis", 1,
-               zk<char, char, SjisToIso2022jp3Compatible>, Match::kIso2022, to_jis, false});
-  c.push_back({"UTF7ToUnicode", "utf7", 2, zk<unsigned short, char, UTF7ToUnicode>,
-               Match::kBytes, {by_iconv("UCS-2LE", "UTF-7"), by_icu<IcuToUChars>("UTF-7")}, true});
+               zk<char, char, SjisToIso2022jp3Compatible>, Match::kIso2022,
+               to_jis, false});
+  c.push_back({"UTF7ToUnicode",
+               "utf7",
+               2,
+               zk<unsigned short, char, UTF7ToUnicode>,
+               Match::kBytes,
+               {by_iconv("UCS-2LE", "UTF-7"), by_icu<IcuToUChars>("UTF-7")},
+               true});
   const std::vector<RivalEntry> to_utf7 = {by_iconv("UTF-7", "UCS-2LE"),
-                                          by_icu<IcuFromUChars>("UTF-7")};
-  c.push_back({"UnicodeToUTF7", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7>,
-               Match::kUtf7, to_utf7, true});
-  c.push_back({"UnicodeToUTF7Strict", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF7Strict>,
-               Match::kUtf7, to_utf7, false});
+                                           by_icu<IcuFromUChars>("UTF-7")};
+  c.push_back({"UnicodeToUTF7", "ucs2", 1,
+               zk<char, unsigned short, UnicodeToUTF7>, Match::kUtf7, to_utf7,
+               true});
+  c.push_back({"UnicodeToUTF7Strict", "ucs2", 1,
+               zk<char, unsigned short, UnicodeToUTF7Strict>, Match::kUtf7,
+               to_utf7, false});
   // Code page 932 to Shift_JIS: iconv goes through Unicode to the JIS X 0213
   // codes as the library does; ICU's Shift_JIS is code page 932 itself, so
   // on the common corpus (JIS X 0208 only) all three give the input back.
-  c.push_back({"WinsjisToSzenkode", "cp932", 1, zk<char, char, WinsjisToSzenkode>,
-               Match::kBytes,
-               {by_iconv("SHIFT_JISX0213", "CP932"), by_iconv_0208("SJIS", "CP932"),
-                by_icu<IcuConvertEx>(kIcuSjis, "windows-31j")},
-               false});
+  c.push_back(
+      {"WinsjisToSzenkode",
+       "cp932",
+       1,
+       zk<char, char, WinsjisToSzenkode>,
+       Match::kBytes,
+       {by_iconv("SHIFT_JISX0213", "CP932"), by_iconv_0208("SJIS", "CP932"),
+        by_icu<IcuConvertEx>(kIcuSjis, "windows-31j")},
+       false});
   // Nobody else widens half-width katakana inside Shift_JIS.
-  c.push_back({"X0201ToX0208Kana", "sjis", 1, zk<char, char, X0201ToX0208Kana>,
-               Match::kBytes, {}, false});
+  c.push_back({"X0201ToX0208Kana",
+               "sjis",
+               1,
+               zk<char, char, X0201ToX0208Kana>,
+               Match::kBytes,
+               {},
+               false});
   return c;
 }
 
-// --- checking outputs before timing -------------------------------------------
+// --- checking outputs before timing
+// -------------------------------------------
 
 // The first byte at which a and b differ.
 std::size_t first_difference(const std::string& a, const std::string& b) {
   const auto n = std::min(a.size(), b.size());
   return static_cast<std::size_t>(
-      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
+      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n),
+                    b.begin())
+          .first -
       a.begin());
 }
 
@@ -381,8 +450,8 @@ bool decode(const char* from, const std::string& bytes, std::string& utf8) {
 
 // Whether a competitor's output is the library's, as `match` demands; how
 // they relate, in words.
-bool same_output(Match match, const std::string& ours, const std::string& theirs,
-                 std::string& how) {
+bool same_output(Match match, const std::string& ours,
+                 const std::string& theirs, std::string& how) {
   if (ours == theirs) {
     how = "identical";
     return true;
@@ -391,9 +460,11 @@ bool same_output(Match match, const std::string& ours, const std::string& theirs
   if (match == Match::kBytes) return false;
   const char* code = match == Match::kIso2022 ? "ISO-2022-JP-3" : "UTF-7";
   std::string a, b;
-  if (!decode(code, ours, a) || !decode(code, theirs, b) || a != b) return false;
-  how += match == Match::kIso2022 ? ", same text (escape sequences chosen differently)"
-                                  : ", same text (base64 runs cut differently)";
+  if (!decode(code, ours, a) || !decode(code, theirs, b) || a != b)
+    return false;
+  how += match == Match::kIso2022
+             ? ", same text (escape sequences chosen differently)"
+             : ", same text (base64 runs cut differently)";
   return true;
 }
 
@@ -490,14 +561,17 @@ Checks check_outputs(const std::map<std::string, Corpus>& corpora,
       std::string ours, ours_full;
       if (!zenkode_output(c.zenkode, common.at(c.input), c.unit, ours) ||
           !zenkode_output(c.zenkode, full.at(c.input), c.unit, ours_full)) {
-        std::fprintf(stderr, "check %s %s: the two passes of zenkode disagree\n", kind, c.name);
+        std::fprintf(stderr,
+                     "check %s %s: the two passes of zenkode disagree\n", kind,
+                     c.name);
         checks.failed.insert(prefix + "zenkode");
         continue;
       }
       for (const RivalEntry& entry : c.rivals) {
         const std::unique_ptr<Rival> rival = entry.open();
         const std::string name = prefix + entry.who;
-        std::string line = std::string("check ") + kind + " " + c.name + " " + entry.who + ": ";
+        std::string line = std::string("check ") + kind + " " + c.name + " " +
+                           entry.who + ": ";
         bool good = rival->ok();
         if (!good) line += "cannot open the converter";
         for (const bool on_common : {true, false}) {
@@ -514,26 +588,30 @@ Checks check_outputs(const std::map<std::string, Corpus>& corpora,
           if (n < 0) {
             line += "fails to convert -> timed on the common corpus";
             checks.substitute.insert(name);
-            benchmark::AddCustomContext("substitute:" + name, std::string(kind) + "-common");
+            benchmark::AddCustomContext("substitute:" + name,
+                                        std::string(kind) + "-common");
             break;
           }
           std::string how;
-          const bool same = same_output(c.match, on_common ? ours : ours_full,
-                                        std::string(out.bytes(), static_cast<std::size_t>(n)),
-                                        how);
+          const bool same = same_output(
+              c.match, on_common ? ours : ours_full,
+              std::string(out.bytes(), static_cast<std::size_t>(n)), how);
           line += how;
           if (on_common && !same) good = false;
         }
         if (!good) checks.failed.insert(name);
-        std::fprintf(stderr, "%s%s\n", line.c_str(), good ? "" : "  -> NOT TIMED");
+        std::fprintf(stderr, "%s%s\n", line.c_str(),
+                     good ? "" : "  -> NOT TIMED");
       }
     }
     for (const DetectionCase& d : kDetection) {
       const Text& in = full.at(d.encoding);
-      const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
-      const int code = GetKanjiCodeType(in.bytes(), static_cast<int>(in.size()));
-      std::string line = std::string("check ") + kind + "." + d.encoding + " detection (" +
-                         d.charset + "): zenkode ";
+      const std::string prefix =
+          std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
+      const int code =
+          GetKanjiCodeType(in.bytes(), static_cast<int>(in.size()));
+      std::string line = std::string("check ") + kind + "." + d.encoding +
+                         " detection (" + d.charset + "): zenkode ";
       char hex[16];
       std::snprintf(hex, sizeof hex, "0x%04X", code);
       line += hex;
@@ -543,11 +621,13 @@ Checks check_outputs(const std::map<std::string, Corpus>& corpora,
       }
       for (const char* who : kDetectors) {
         const std::string answer = open_detector(who)->detect(in);
-        line += std::string(", ") + who + " " + (answer.empty() ? "(none)" : answer);
+        line += std::string(", ") + who + " " +
+                (answer.empty() ? "(none)" : answer);
         benchmark::AddCustomContext("answer:" + prefix + who, answer);
         if (!same_charset(answer.c_str(), d.charset)) {
           line += " (WRONG)";
-          benchmark::AddCustomContext("wrong:" + prefix + who, answer.empty() ? "none" : answer);
+          benchmark::AddCustomContext("wrong:" + prefix + who,
+                                      answer.empty() ? "none" : answer);
         }
       }
       std::fprintf(stderr, "%s\n", line.c_str());
@@ -556,11 +636,13 @@ Checks check_outputs(const std::map<std::string, Corpus>& corpora,
   return checks;
 }
 
-// --- the timed loops -----------------------------------------------------------
+// --- the timed loops
+// -----------------------------------------------------------
 
 enum class Pass { kMeasure, kConvert, kBoth };
 
-void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit, Pass pass) {
+void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit,
+                  Pass pass) {
   const int n = f(nullptr, in.bytes(), 0);
   Buffer out((static_cast<std::size_t>(n) + 1) * unit);
   const unsigned size = static_cast<unsigned>(n) + 1;
@@ -574,7 +656,8 @@ void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit, Pas
         r = f(out.bytes(), in.bytes(), size);
         break;
       case Pass::kBoth:
-        r = f(out.bytes(), in.bytes(), static_cast<unsigned>(f(nullptr, in.bytes(), 0)) + 1);
+        r = f(out.bytes(), in.bytes(),
+              static_cast<unsigned>(f(nullptr, in.bytes(), 0)) + 1);
         break;
     }
     benchmark::DoNotOptimize(r);
@@ -583,7 +666,8 @@ void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit, Pas
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void time_rival(benchmark::State& state, const RivalEntry& entry, const Text& in) {
+void time_rival(benchmark::State& state, const RivalEntry& entry,
+                const Text& in) {
   const std::unique_ptr<Rival> rival = entry.open();
   Buffer out(output_capacity(in));
   for (auto _ : state) {
@@ -607,10 +691,12 @@ void time_memcpy(benchmark::State& state, const Text& in) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void time_detection(benchmark::State& state, const Text& in, const std::string& who) {
+void time_detection(benchmark::State& state, const Text& in,
+                    const std::string& who) {
   if (who == "zenkode") {
     for (auto _ : state) {
-      benchmark::DoNotOptimize(GetKanjiCodeType(in.bytes(), static_cast<int>(in.size())));
+      benchmark::DoNotOptimize(
+          GetKanjiCodeType(in.bytes(), static_cast<int>(in.size())));
     }
   } else {
     const std::unique_ptr<Detector> detector = open_detector(who);
@@ -631,7 +717,8 @@ Text prefix(const Text& file, std::size_t bytes, int unit_in) {
 }
 
 void register_all(const std::map<std::string, Corpus>& corpora,
-                  const std::vector<Conversion>& convs, const Checks& checks, bool measure) {
+                  const std::vector<Conversion>& convs, const Checks& checks,
+                  bool measure) {
   auto skip = [](benchmark::State& state) {
     state.SkipWithError("output differs from zenkode's (see the check lines)");
     for (auto _ : state) {
@@ -652,9 +739,11 @@ void register_all(const std::map<std::string, Corpus>& corpora,
           benchmark::RegisterBenchmark((prefix + who).c_str(), skip);
           continue;
         }
-        benchmark::RegisterBenchmark((prefix + who).c_str(), [&in, &c, pass = pass](benchmark::State& s) {
-          time_zenkode(s, c.zenkode, in, c.unit, pass);
-        });
+        benchmark::RegisterBenchmark(
+            (prefix + who).c_str(),
+            [&in, &c, pass = pass](benchmark::State& s) {
+              time_zenkode(s, c.zenkode, in, c.unit, pass);
+            });
       }
       for (const RivalEntry& entry : c.rivals) {
         const std::string name = prefix + entry.who;
@@ -662,31 +751,35 @@ void register_all(const std::map<std::string, Corpus>& corpora,
           benchmark::RegisterBenchmark(name.c_str(), skip);
           continue;
         }
-        const Text& input = checks.substitute.count(name)
-                                ? corpora.at(std::string(kind) + "-common").at(c.input)
-                                : in;
-        benchmark::RegisterBenchmark(name.c_str(), [&input, &entry](benchmark::State& s) {
-          time_rival(s, entry, input);
-        });
+        const Text& input =
+            checks.substitute.count(name)
+                ? corpora.at(std::string(kind) + "-common").at(c.input)
+                : in;
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [&input, &entry](benchmark::State& s) {
+                                       time_rival(s, entry, input);
+                                     });
       }
     }
     for (const DetectionCase& d : kDetection) {
       const Text& in = corpus.at(d.encoding);
-      const std::string prefix = std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
+      const std::string prefix =
+          std::string(kind) + "/GetKanjiCodeType." + d.encoding + "/";
       benchmark::RegisterBenchmark(
           (prefix + "zenkode:measure").c_str(),
           [&in](benchmark::State& s) { time_detection(s, in, "zenkode"); });
       for (const char* who : kDetectors) {
-        benchmark::RegisterBenchmark((prefix + who).c_str(), [&in, who](benchmark::State& s) {
-          time_detection(s, in, who);
-        });
+        benchmark::RegisterBenchmark(
+            (prefix + who).c_str(),
+            [&in, who](benchmark::State& s) { time_detection(s, in, who); });
       }
     }
     for (const char* enc : kEncodings) {
       if (!measure) break;
       const Text& in = corpus.at(enc);
-      benchmark::RegisterBenchmark((std::string(kind) + "/memcpy/" + enc).c_str(),
-                                   [&in](benchmark::State& s) { time_memcpy(s, in); });
+      benchmark::RegisterBenchmark(
+          (std::string(kind) + "/memcpy/" + enc).c_str(),
+          [&in](benchmark::State& s) { time_memcpy(s, in); });
     }
   }
 
@@ -697,7 +790,8 @@ void register_all(const std::map<std::string, Corpus>& corpora,
     const int unit_in = std::strcmp(c.input, "ucs2") == 0 ? 2 : 1;
     for (std::size_t bytes = 16; bytes <= (std::size_t{64} << 20); bytes *= 4) {
       benchmark::RegisterBenchmark(
-          (std::string("sweep/") + c.name + "/" + std::to_string(bytes)).c_str(),
+          (std::string("sweep/") + c.name + "/" + std::to_string(bytes))
+              .c_str(),
           [&c, &ja, bytes, unit_in](benchmark::State& s) {
             const Text in = prefix(ja.at(c.input), bytes, unit_in);
             time_zenkode(s, c.zenkode, in, c.unit, Pass::kBoth);
@@ -735,14 +829,17 @@ int main(int argc, char** argv) {
       return 0;
     } else {
       std::fprintf(stderr,
-                   "unknown argument %s (besides the benchmark flags: --corpus=DIR, --isa, "
+                   "unknown argument %s (besides the benchmark flags: "
+                   "--corpus=DIR, --isa, "
                    "--no-measure)\n",
                    argv[i]);
       return 2;
     }
   }
-  benchmark::AddCustomContext("zenkode_isa", zenkode::isa::name(zenkode::isa::chosen()));
-  benchmark::AddCustomContext("zenkode_width", sizeof(void*) == 4 ? "x86-32" : "x86-64");
+  benchmark::AddCustomContext("zenkode_isa",
+                              zenkode::isa::name(zenkode::isa::chosen()));
+  benchmark::AddCustomContext("zenkode_width",
+                              sizeof(void*) == 4 ? "x86-32" : "x86-64");
 
   std::map<std::string, Corpus> corpora;
   for (const char* name : {"ja", "ja-common", "mix", "mix-common"}) {
@@ -751,7 +848,8 @@ int main(int argc, char** argv) {
       std::string bytes;
       if (!read_file(path, bytes)) {
         std::fprintf(stderr,
-                     "cannot read %s: write the corpora with benchmarks/make_corpus.py %s "
+                     "cannot read %s: write the corpora with "
+                     "benchmarks/make_corpus.py %s "
                      "(or build the target bench_corpus)\n",
                      path.c_str(), dir.c_str());
         return 2;

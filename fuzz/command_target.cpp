@@ -47,7 +47,8 @@ std::string Convert(const Settings& Chosen, const std::string& Text,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data,
+                                      std::size_t Size) {
   if (Size < 2) return 0;
   const unsigned Choice = Data[0], Options = Data[1];
   std::string Text(reinterpret_cast<const char*>(Data) + 2, Size - 2);
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Chosen.FromCp932 = Chosen.From == Source::Sjis && (Options & 0x40) != 0;
   Text.erase(0, Found.MarkLength);
 
-  const bool Ucs2 = Chosen.From == Source::Ucs2Le || Chosen.From == Source::Ucs2Be;
+  const bool Ucs2 =
+      Chosen.From == Source::Ucs2Le || Chosen.From == Source::Ucs2Be;
   if (Ucs2) {
     Text.resize(Text.size() & ~std::size_t{1});
     Text += Chosen.From == Source::Ucs2Le ? std::string("\n\0M\0K\0", 6)
@@ -89,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   Chosen.Substitute = false;
   try {
-    if (Convert(Chosen, Text, 0) != Whole) Fail("well-formed text converted otherwise");
+    if (Convert(Chosen, Text, 0) != Whole)
+      Fail("well-formed text converted otherwise");
   } catch (const InputError& E) {
     if (E.Position >= Text.size()) Fail("refused at an offset past the text");
     try {

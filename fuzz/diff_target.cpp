@@ -139,12 +139,13 @@ int one_input(const std::uint8_t* data, std::size_t size) {
       const std::string raw(reinterpret_cast<const char*>(data), size);
       const auto text = zktest::GuardedText::bytes(raw);
       const auto* p = reinterpret_cast<const u8*>(text.chars());
-      for_sizes(static_cast<std::uint32_t>(size) + 1, seed, [&](std::uint32_t n) {
-        const i32 length = static_cast<i32>(n);
-        const i32 a = f.detect(p, length);
-        const i32 b = r.detect(p, length);
-        require(a == b, "detected differently", a, b);
-      });
+      for_sizes(static_cast<std::uint32_t>(size) + 1, seed,
+                [&](std::uint32_t n) {
+                  const i32 length = static_cast<i32>(n);
+                  const i32 a = f.detect(p, length);
+                  const i32 b = r.detect(p, length);
+                  require(a == b, "detected differently", a, b);
+                });
       break;
     }
     case Shape::bytes_to_bytes:
@@ -156,10 +157,16 @@ int one_input(const std::uint8_t* data, std::size_t size) {
         // The bytes of the run that each call used must agree too.
         i32 used_lib = -2, used_ref = -2;
         compare<u16>(
-            [&](u16* out, u32 n) { return Library::utf7_decode(out, in, n, &used_lib); },
-            [&](u16* out, u32 n) { return Reference::utf7_decode(out, in, n, &used_ref); },
+            [&](u16* out, u32 n) {
+              return Library::utf7_decode(out, in, n, &used_lib);
+            },
+            [&](u16* out, u32 n) {
+              return Reference::utf7_decode(out, in, n, &used_ref);
+            },
             bytes.size(), seed,
-            [&](long at) { require(used_lib == used_ref, "used differently", at, used_lib); });
+            [&](long at) {
+              require(used_lib == used_ref, "used differently", at, used_lib);
+            });
       } else if (f.b2b != nullptr) {
         compare<u8>([&](u8* out, u32 n) { return f.b2b(out, in, n); },
                     [&](u8* out, u32 n) { return r.b2b(out, in, n); },
@@ -184,6 +191,7 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   return zkfuzz::for_each_tier(one_input, data, size);
 }

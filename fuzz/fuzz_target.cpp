@@ -44,9 +44,11 @@ i32 fenced(F convert, u32 size, Unit canary, std::vector<Unit>& buffer) {
 template <typename Unit, typename F>
 void check(F convert, std::uint32_t seed) {
   const i32 measured = convert(nullptr, 0);
-  require(convert(nullptr, 0xFFFFFFFFu) == measured, "measuring depends on size");
+  require(convert(nullptr, 0xFFFFFFFFu) == measured,
+          "measuring depends on size");
   if (measured < 0) {
-    require(target().may_refuse && measured == -1, "negative measure", measured);
+    require(target().may_refuse && measured == -1, "negative measure",
+            measured);
     std::vector<Unit> buffer;
     require(fenced<Unit>(convert, 64, Unit(0x5A), buffer) == -1,
             "refused when measuring, not when converting");
@@ -59,25 +61,30 @@ void check(F convert, std::uint32_t seed) {
   require(full[total] == Unit{0}, "no terminator", measured);
 
   // A few sizes that overflow: 0, 1, one short, and some picked by the input.
-  const u32 sizes[] = {0, 1, total, total / 2, seed % (total + 1),
-                       (seed >> 8) % (total + 1)};
+  const u32 sizes[] = {
+      0, 1, total, total / 2, seed % (total + 1), (seed >> 8) % (total + 1)};
   for (const u32 size : sizes) {
     if (size > total) continue;
     std::vector<Unit> a, b;
-    require(fenced<Unit>(convert, size, Unit(0xA5), a) == -1, "overflow not -1", size);
-    require(fenced<Unit>(convert, size, Unit(0x5A), b) == -1, "overflow not -1", size);
+    require(fenced<Unit>(convert, size, Unit(0xA5), a) == -1, "overflow not -1",
+            size);
+    require(fenced<Unit>(convert, size, Unit(0x5A), b) == -1, "overflow not -1",
+            size);
     std::size_t written = 0;
     while (written < size && a[written] == b[written]) ++written;
     for (std::size_t i = written; i < size; ++i) {
       require(a[i] != b[i], "wrote after a gap", size, static_cast<long>(i));
     }
     std::size_t stored = written;
-    const bool terminated = written > 0 && a[written - 1] == Unit{0} &&
-                            (written - 1 == total || full[written - 1] != Unit{0});
-    const bool ambiguous = written > 0 && a[written - 1] == Unit{0} && !terminated;
+    const bool terminated =
+        written > 0 && a[written - 1] == Unit{0} &&
+        (written - 1 == total || full[written - 1] != Unit{0});
+    const bool ambiguous =
+        written > 0 && a[written - 1] == Unit{0} && !terminated;
     if (terminated) {
       stored = written - 1;
-      require(target().overflow != Overflow::strict, "terminated an overflow", size);
+      require(target().overflow != Overflow::strict, "terminated an overflow",
+              size);
     }
     // One unit short of the whole output: the last piece ends exactly at
     // size, which leaves room for the terminator alone.
@@ -117,7 +124,8 @@ int one_input(const std::uint8_t* data, std::size_t size) {
     }
     case Shape::bytes_to_bytes:
     case Shape::bytes_to_units: {
-      const auto text = zktest::GuardedText::bytes(as_text(data, size, t.run_only));
+      const auto text =
+          zktest::GuardedText::bytes(as_text(data, size, t.run_only));
       const auto* in = reinterpret_cast<const u8*>(text.chars());
       if (t.b2b != nullptr) {
         check<u8>([&](u8* out, u32 n) { return t.b2b(out, in, n); }, seed);
@@ -136,6 +144,7 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   return zkfuzz::for_each_tier(one_input, data, size);
 }

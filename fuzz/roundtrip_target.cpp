@@ -117,20 +117,27 @@ void units_via(const Units& units, i32 (*to)(u8*, const u16*, u32),
 using L = Library;
 using E = Entries<Library>;
 
-bool is(const char* name) { return std::strcmp(zk_fuzz_target_name, name) == 0; }
+bool is(const char* name) {
+  return std::strcmp(zk_fuzz_target_name, name) == 0;
+}
 
 }  // namespace
 
 int one_input(const std::uint8_t* data, std::size_t size) {
   if (is("roundtrip_Euc")) {
-    const Bytes sjis = bytes_of(sjis_text(data, size, [](u32) { return true; }));
-    sjis_via(sjis, L::sjis_to_euc, L::euc_to_sjis, "EUC-JP: differs at (unit, length)");
+    const Bytes sjis =
+        bytes_of(sjis_text(data, size, [](u32) { return true; }));
+    sjis_via(sjis, L::sjis_to_euc, L::euc_to_sjis,
+             "EUC-JP: differs at (unit, length)");
   } else if (is("roundtrip_Iso2022jp3")) {
     const Bytes sjis =
         bytes_of(sjis_text(data, size, [](u32 code) { return code != 0x1B; }));
-    sjis_via(sjis, E::iso_plain, L::iso2022jp_to_sjis, "plain: differs at (unit, length)");
-    sjis_via(sjis, E::iso_strict, L::iso2022jp_to_sjis, "strict: differs at (unit, length)");
-    sjis_via(sjis, E::iso_compat, L::iso2022jp_to_sjis, "compatible: differs at (unit, length)");
+    sjis_via(sjis, E::iso_plain, L::iso2022jp_to_sjis,
+             "plain: differs at (unit, length)");
+    sjis_via(sjis, E::iso_strict, L::iso2022jp_to_sjis,
+             "strict: differs at (unit, length)");
+    sjis_via(sjis, E::iso_compat, L::iso2022jp_to_sjis,
+             "compatible: differs at (unit, length)");
   } else if (is("roundtrip_Unicode")) {
     const Bytes sjis = bytes_of(sjis_text(data, size, [](u32 code) {
       const u16 unit = table_reading(code);
@@ -141,12 +148,13 @@ int one_input(const std::uint8_t* data, std::size_t size) {
                  "UCS-2: differs at (unit, length)");
   } else if (is("roundtrip_UTF8")) {
     const std::u16string text = as_units(data, size);
-    units_via(Units(text.begin(), text.end()), L::unicode_to_utf8, L::utf8_to_unicode,
-              "UTF-8: differs at (unit, length)");
+    units_via(Units(text.begin(), text.end()), L::unicode_to_utf8,
+              L::utf8_to_unicode, "UTF-8: differs at (unit, length)");
   } else if (is("roundtrip_UTF7")) {
     const std::u16string text = as_units(data, size);
     const Units units(text.begin(), text.end());
-    units_via(units, E::utf7, L::utf7_to_unicode, "UTF-7: differs at (unit, length)");
+    units_via(units, E::utf7, L::utf7_to_unicode,
+              "UTF-7: differs at (unit, length)");
     units_via(units, E::utf7_strict, L::utf7_to_unicode,
               "UTF-7 strict: differs at (unit, length)");
   } else {
@@ -155,6 +163,7 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   return zkfuzz::for_each_tier(one_input, data, size);
 }

@@ -44,21 +44,21 @@ struct Target {
 };
 
 // The routines of the wrappers below, from one implementation.
-#define ZKFUZZ_ROUTINES(ns)                                            \
-  static constexpr auto kanji_code_type = &ns::kanji_code_type;       \
-  static constexpr auto sjis_to_unicode = &ns::sjis_to_unicode;       \
-  static constexpr auto unicode_to_sjis = &ns::unicode_to_sjis;       \
-  static constexpr auto sjis_to_iso2022jp = &ns::sjis_to_iso2022jp;   \
-  static constexpr auto iso2022jp_to_sjis = &ns::iso2022jp_to_sjis;   \
-  static constexpr auto sjis_to_euc = &ns::sjis_to_euc;               \
-  static constexpr auto euc_to_sjis = &ns::euc_to_sjis;               \
+#define ZKFUZZ_ROUTINES(ns)                                             \
+  static constexpr auto kanji_code_type = &ns::kanji_code_type;         \
+  static constexpr auto sjis_to_unicode = &ns::sjis_to_unicode;         \
+  static constexpr auto unicode_to_sjis = &ns::unicode_to_sjis;         \
+  static constexpr auto sjis_to_iso2022jp = &ns::sjis_to_iso2022jp;     \
+  static constexpr auto iso2022jp_to_sjis = &ns::iso2022jp_to_sjis;     \
+  static constexpr auto sjis_to_euc = &ns::sjis_to_euc;                 \
+  static constexpr auto euc_to_sjis = &ns::euc_to_sjis;                 \
   static constexpr auto x0201_to_x0208_kana = &ns::x0201_to_x0208_kana; \
-  static constexpr auto winsjis_to_sjis = &ns::winsjis_to_sjis;       \
-  static constexpr auto unicode_to_utf8 = &ns::unicode_to_utf8;       \
-  static constexpr auto utf8_to_unicode = &ns::utf8_to_unicode;       \
-  static constexpr auto utf16_to_utf7 = &ns::utf16_to_utf7;           \
-  static constexpr auto utf7_to_unicode = &ns::utf7_to_unicode;       \
-  static constexpr auto utf7_decode = &ns::utf7_decode;               \
+  static constexpr auto winsjis_to_sjis = &ns::winsjis_to_sjis;         \
+  static constexpr auto unicode_to_utf8 = &ns::unicode_to_utf8;         \
+  static constexpr auto utf8_to_unicode = &ns::utf8_to_unicode;         \
+  static constexpr auto utf16_to_utf7 = &ns::utf16_to_utf7;             \
+  static constexpr auto utf7_to_unicode = &ns::utf7_to_unicode;         \
+  static constexpr auto utf7_decode = &ns::utf7_decode;                 \
   static constexpr auto utf7_encode = &ns::utf7_encode;
 
 // The library's routines on the tier under test (input.h): every harness
@@ -126,11 +126,21 @@ inline int for_each_tier(One one, const std::uint8_t* data, std::size_t size) {
 
 template <typename Impl>
 struct Entries {
-  static i32 iso_plain(u8* o, const u8* i, u32 s) { return Impl::sjis_to_iso2022jp(o, i, s, 0); }
-  static i32 iso_strict(u8* o, const u8* i, u32 s) { return Impl::sjis_to_iso2022jp(o, i, s, 1); }
-  static i32 iso_compat(u8* o, const u8* i, u32 s) { return Impl::sjis_to_iso2022jp(o, i, s, 2); }
-  static i32 utf7(u8* o, const u16* i, u32 s) { return Impl::utf16_to_utf7(o, i, s, 0); }
-  static i32 utf7_strict(u8* o, const u16* i, u32 s) { return Impl::utf16_to_utf7(o, i, s, 1); }
+  static i32 iso_plain(u8* o, const u8* i, u32 s) {
+    return Impl::sjis_to_iso2022jp(o, i, s, 0);
+  }
+  static i32 iso_strict(u8* o, const u8* i, u32 s) {
+    return Impl::sjis_to_iso2022jp(o, i, s, 1);
+  }
+  static i32 iso_compat(u8* o, const u8* i, u32 s) {
+    return Impl::sjis_to_iso2022jp(o, i, s, 2);
+  }
+  static i32 utf7(u8* o, const u16* i, u32 s) {
+    return Impl::utf16_to_utf7(o, i, s, 0);
+  }
+  static i32 utf7_strict(u8* o, const u16* i, u32 s) {
+    return Impl::utf16_to_utf7(o, i, s, 1);
+  }
   static i32 utf7_decode_run(u16* o, const u8* i, u32 s) {
     return Impl::utf7_decode(o, i, s, nullptr);
   }
@@ -142,24 +152,42 @@ struct Entries {
   }
 
   static constexpr Target table[] = {
-      {"SjisToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, Impl::sjis_to_unicode},
-      {"UnicodeToSjis", Shape::units_to_bytes, Overflow::standard, nullptr, nullptr, Impl::unicode_to_sjis},
-      {"SjisToIso2022jp3", Shape::bytes_to_bytes, Overflow::standard, iso_plain},
-      {"SjisToIso2022jp3Strict", Shape::bytes_to_bytes, Overflow::standard, iso_strict},
-      {"SjisToIso2022jp3Compatible", Shape::bytes_to_bytes, Overflow::standard, iso_compat},
-      {"Iso2022jpToSjis", Shape::bytes_to_bytes, Overflow::standard, Impl::iso2022jp_to_sjis},
-      {"SjisToEuc", Shape::bytes_to_bytes, Overflow::standard, Impl::sjis_to_euc},
-      {"EucToSjis", Shape::bytes_to_bytes, Overflow::standard, Impl::euc_to_sjis},
-      {"X0201ToX0208Kana", Shape::bytes_to_bytes, Overflow::standard, Impl::x0201_to_x0208_kana},
-      {"WinsjisToSzenkode", Shape::bytes_to_bytes, Overflow::standard, Impl::winsjis_to_sjis},
-      {"UnicodeToUTF8", Shape::units_to_bytes, Overflow::standard, nullptr, nullptr, Impl::unicode_to_utf8},
-      {"UTF8ToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr, Impl::utf8_to_unicode},
-      {"UnicodeToUTF7", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7},
-      {"UnicodeToUTF7Strict", Shape::units_to_bytes, Overflow::either, nullptr, nullptr, utf7_strict},
-      {"UTF7ToUnicode", Shape::bytes_to_units, Overflow::either, nullptr, Impl::utf7_to_unicode, nullptr, nullptr, true},
-      {"_utf7decode", Shape::bytes_to_units, Overflow::standard, nullptr, utf7_decode_run, nullptr, nullptr, false, true},
-      {"_utf7encode", Shape::units_to_bytes, Overflow::strict, nullptr, nullptr, utf7_encode_all},
-      {"GetKanjiCodeType", Shape::detect, Overflow::standard, nullptr, nullptr, nullptr, Impl::kanji_code_type},
+      {"SjisToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr,
+       Impl::sjis_to_unicode},
+      {"UnicodeToSjis", Shape::units_to_bytes, Overflow::standard, nullptr,
+       nullptr, Impl::unicode_to_sjis},
+      {"SjisToIso2022jp3", Shape::bytes_to_bytes, Overflow::standard,
+       iso_plain},
+      {"SjisToIso2022jp3Strict", Shape::bytes_to_bytes, Overflow::standard,
+       iso_strict},
+      {"SjisToIso2022jp3Compatible", Shape::bytes_to_bytes, Overflow::standard,
+       iso_compat},
+      {"Iso2022jpToSjis", Shape::bytes_to_bytes, Overflow::standard,
+       Impl::iso2022jp_to_sjis},
+      {"SjisToEuc", Shape::bytes_to_bytes, Overflow::standard,
+       Impl::sjis_to_euc},
+      {"EucToSjis", Shape::bytes_to_bytes, Overflow::standard,
+       Impl::euc_to_sjis},
+      {"X0201ToX0208Kana", Shape::bytes_to_bytes, Overflow::standard,
+       Impl::x0201_to_x0208_kana},
+      {"WinsjisToSzenkode", Shape::bytes_to_bytes, Overflow::standard,
+       Impl::winsjis_to_sjis},
+      {"UnicodeToUTF8", Shape::units_to_bytes, Overflow::standard, nullptr,
+       nullptr, Impl::unicode_to_utf8},
+      {"UTF8ToUnicode", Shape::bytes_to_units, Overflow::standard, nullptr,
+       Impl::utf8_to_unicode},
+      {"UnicodeToUTF7", Shape::units_to_bytes, Overflow::either, nullptr,
+       nullptr, utf7},
+      {"UnicodeToUTF7Strict", Shape::units_to_bytes, Overflow::either, nullptr,
+       nullptr, utf7_strict},
+      {"UTF7ToUnicode", Shape::bytes_to_units, Overflow::either, nullptr,
+       Impl::utf7_to_unicode, nullptr, nullptr, true},
+      {"_utf7decode", Shape::bytes_to_units, Overflow::standard, nullptr,
+       utf7_decode_run, nullptr, nullptr, false, true},
+      {"_utf7encode", Shape::units_to_bytes, Overflow::strict, nullptr, nullptr,
+       utf7_encode_all},
+      {"GetKanjiCodeType", Shape::detect, Overflow::standard, nullptr, nullptr,
+       nullptr, Impl::kanji_code_type},
   };
 };
 

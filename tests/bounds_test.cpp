@@ -47,12 +47,13 @@ Subject subject_of(const char* name, F f) {
             const int measured = f(nullptr, in.c_str(), 0);
             if (!one_pass || measured < 0) return measured;
             // The buffer a caller sizes from the bound alone, and a fence.
-            const auto size = static_cast<unsigned>(bound_of(name, in.size()) + 1);
+            const auto size =
+                static_cast<unsigned>(bound_of(name, in.size()) + 1);
             constexpr Out kCanary = static_cast<Out>(0xA5A5);
             std::vector<Out> out(size + 4, kCanary);
             const auto guarded = zktest::GuardedText::of(in);
-            const int result =
-                f(out.data(), reinterpret_cast<const In*>(guarded.chars()), size);
+            const int result = f(
+                out.data(), reinterpret_cast<const In*>(guarded.chars()), size);
             EXPECT_EQ(result, measured) << name << ": one pass into bound + 1";
             if (result >= 0) {
               EXPECT_EQ(out[result], Out{0}) << name;
@@ -91,15 +92,17 @@ std::vector<Subject> subjects() {
       // The inner UTF-7 routines: a text that is one '+' run, and n units
       // encoded as one run.
       subject_of<unsigned short, char>(
-          "_utf7decode", [](unsigned short* o, const char* i, unsigned s) {
-        return zk()._utf7decode(o, i, s, nullptr);
-      }),
+          "_utf7decode",
+          [](unsigned short* o, const char* i, unsigned s) {
+            return zk()._utf7decode(o, i, s, nullptr);
+          }),
       subject_of<char, unsigned short>(
-          "_utf7encode", [](char* o, const unsigned short* i, unsigned s) {
-        int n = 0;
-        while (i[n] != 0) ++n;
-        return zk()._utf7encode(o, i, s, n);
-      }),
+          "_utf7encode",
+          [](char* o, const unsigned short* i, unsigned s) {
+            int n = 0;
+            while (i[n] != 0) ++n;
+            return zk()._utf7encode(o, i, s, n);
+          }),
   };
 }
 
@@ -144,20 +147,30 @@ const WorstCase kWorstCases[] = {
     {"EucToSjis", [](std::size_t n) { return ending(n, u'A', 0xA4); }},
     // Katakana and ASCII by turns, an escape before every character: the
     // bound for an odd length, one less for an even one.
-    {"SjisToIso2022jp3", [](std::size_t n) { return cycle(n, {kKana, u'A'}); },
+    {"SjisToIso2022jp3",
+     [](std::size_t n) {
+       return cycle(n, {kKana, u'A'});
+     },
      [](std::uint64_t n) { return 5 * n + n % 2; }},
-    {"SjisToIso2022jp3Strict", [](std::size_t n) { return cycle(n, {kKana, u'A'}); },
+    {
+        "SjisToIso2022jp3Strict",
+        [](std::size_t n) {
+          return cycle(n, {kKana, u'A'});
+        },
     },
     {"SjisToIso2022jp3Compatible",
-     [](std::size_t n) { return cycle(n, {kKana, u'A'}); }},
+     [](std::size_t n) {
+       return cycle(n, {kKana, u'A'});
+     }},
     // One-unit runs between direct characters; an even length ends in a
     // two-unit run.
-    {"UnicodeToUTF7",
-     [](std::size_t n) {
-       Text text = cycle(n, {kHiragana, u'a'});
-       if (n % 2 == 0 && n > 0) text.back() = kHiragana;
-       return text;
-     },
+    {
+        "UnicodeToUTF7",
+        [](std::size_t n) {
+          Text text = cycle(n, {kHiragana, u'a'});
+          if (n % 2 == 0 && n > 0) text.back() = kHiragana;
+          return text;
+        },
     },
     {"UnicodeToUTF7Strict",
      [](std::size_t n) {
@@ -197,7 +210,8 @@ TEST(Bounds, EveryConverterHasOneAndAWorstCase) {
   for (const Subject& s : subjects()) {
     EXPECT_NE(zktest::output_bound(s.name), nullptr) << s.name;
     bool found = false;
-    for (const WorstCase& w : kWorstCases) found |= std::string(w.name) == s.name;
+    for (const WorstCase& w : kWorstCases)
+      found |= std::string(w.name) == s.name;
     EXPECT_TRUE(found) << s.name;
   }
 }
@@ -206,13 +220,16 @@ TEST(Bounds, WorstInputsReachThem) {
   const auto all = subjects();
   for (const WorstCase& w : kWorstCases) {
     const Subject& s = find(all, w.name);
-    for (const std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 33, 100, 1001, 4096}) {
+    for (const std::size_t n :
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 33, 100, 1001, 4096}) {
       const Text text = w.input(n);
       ASSERT_EQ(text.size(), n) << w.name;
       const std::uint64_t bound = bound_of(w.name, n);
-      const std::uint64_t expected = w.expected == nullptr ? bound : w.expected(n);
+      const std::uint64_t expected =
+          w.expected == nullptr ? bound : w.expected(n);
       const int measured = s.measure(text, true);
-      EXPECT_EQ(measured, static_cast<int>(expected)) << w.name << ", n = " << n;
+      EXPECT_EQ(measured, static_cast<int>(expected))
+          << w.name << ", n = " << n;
       EXPECT_LE(expected, bound) << w.name << ", n = " << n;
     }
   }
@@ -222,13 +239,13 @@ TEST(Bounds, WorstInputsReachThem) {
 // bytes, UTF-7 specials, every kind of lead and trail byte, half-width
 // katakana and sound marks; units of every UTF-8 length and UTF-7 class.
 const std::vector<char16_t> kBytes = {
-    0x01, 0x0E, 0x0F, 0x1B, '$', '(', '@', 'A', 'B', 'D', 'I', 'J', 'O', 'P',
-    '+', '-', '/', '!', '~', 0x7F, 0x80, 0x81, 0x8E, 0x8F, 0x9F, 0xA0, 0xA1,
-    0xA4, 0xB0, 0xB3, 0xB6, 0xC0, 0xDE, 0xDF, 0xE0, 0xE3, 0xED, 0xEE, 0xF0,
-    0xF5, 0xFA, 0xFC, 0xFD, 0xFF};
+    0x01, 0x0E, 0x0F, 0x1B, '$',  '(',  '@',  'A',  'B',  'D',  'I',
+    'J',  'O',  'P',  '+',  '-',  '/',  '!',  '~',  0x7F, 0x80, 0x81,
+    0x8E, 0x8F, 0x9F, 0xA0, 0xA1, 0xA4, 0xB0, 0xB3, 0xB6, 0xC0, 0xDE,
+    0xDF, 0xE0, 0xE3, 0xED, 0xEE, 0xF0, 0xF5, 0xFA, 0xFC, 0xFD, 0xFF};
 const std::vector<char16_t> kUnits = {
-    'A', 'a', '!', '+', '-', '@', '~', '\\', 0x0001, 0x007F, 0x0080, 0x00A5,
-    0x07FF, 0x0800, 0x3042, 0xFF71, 0xD800, 0xFFFF};
+    'A',    'a',    '!',    '+',    '-',    '@',    '~',    '\\',   0x0001,
+    0x007F, 0x0080, 0x00A5, 0x07FF, 0x0800, 0x3042, 0xFF71, 0xD800, 0xFFFF};
 
 // Calls f(text) for every text of up to `length` units drawn from `alphabet`.
 template <typename F>
@@ -236,7 +253,8 @@ void for_each_text(const std::vector<char16_t>& alphabet, std::size_t length,
                    const Text& prefix, F f) {
   f(prefix);
   if (prefix.size() == length) return;
-  for (const char16_t c : alphabet) for_each_text(alphabet, length, prefix + c, f);
+  for (const char16_t c : alphabet)
+    for_each_text(alphabet, length, prefix + c, f);
 }
 
 void check_bound(const Subject& s, const Text& text) {
@@ -245,7 +263,8 @@ void check_bound(const Subject& s, const Text& text) {
   const std::uint64_t bound = bound_of(s.name, text.size());
   if (static_cast<std::uint64_t>(measured) > bound) {
     ADD_FAILURE() << s.name << ": " << measured << " units from "
-                  << ::testing::PrintToString(std::vector<int>(text.begin(), text.end()))
+                  << ::testing::PrintToString(
+                         std::vector<int>(text.begin(), text.end()))
                   << ", bound " << bound;
   }
 }
@@ -258,14 +277,16 @@ TEST(Bounds, HoldForEveryShortInput) {
       for (char32_t unit = 1; unit <= 0xFFFF; ++unit) {
         check_bound(s, Text(1, static_cast<char16_t>(unit)));
       }
-      for_each_text(kUnits, 4, Text(), [&](const Text& t) { check_bound(s, t); });
+      for_each_text(kUnits, 4, Text(),
+                    [&](const Text& t) { check_bound(s, t); });
     } else {
       // Every text of one or two bytes, and three of the telling ones.
       for (char16_t a = 1; a <= 0xFF; ++a) {
         check_bound(s, Text(1, a));
         for (char16_t b = 1; b <= 0xFF; ++b) check_bound(s, Text{a, b});
       }
-      for_each_text(kBytes, 3, Text(), [&](const Text& t) { check_bound(s, t); });
+      for_each_text(kBytes, 3, Text(),
+                    [&](const Text& t) { check_bound(s, t); });
     }
   }
 }
@@ -274,9 +295,9 @@ TEST(Bounds, HoldForEveryShortInput) {
 // escape sequences, converted in one pass into bound + 1 units.
 TEST(Bounds, HoldForLongTextsInOnePass) {
   const std::vector<Text> byte_pieces = {
-      u"\x1B$B", u"\x1B$(O", u"\x1B$(P", u"\x1B$(D", u"\x1B(I", u"\x1B(B",
-      u"\x8F\xA1\xA1", u"\x8E\xB1", u"\xF0\x40", u"\x82\xA0", u"\xB6\xDE",
-      u"\xB1", u"+AB-", u"+-", u"+ZeVnLIqe"};
+      u"\x1B$B",   u"\x1B$(O",      u"\x1B$(P",  u"\x1B$(D",  u"\x1B(I",
+      u"\x1B(B",   u"\x8F\xA1\xA1", u"\x8E\xB1", u"\xF0\x40", u"\x82\xA0",
+      u"\xB6\xDE", u"\xB1",         u"+AB-",     u"+-",       u"+ZeVnLIqe"};
   std::mt19937 rng(2026);
   for (const Subject& s : subjects()) {
     SCOPED_TRACE(s.name);
@@ -294,7 +315,8 @@ TEST(Bounds, HoldForLongTextsInOnePass) {
       }
       const int measured = s.measure(text, true);
       if (measured >= 0) {
-        EXPECT_LE(static_cast<std::uint64_t>(measured), bound_of(s.name, text.size()));
+        EXPECT_LE(static_cast<std::uint64_t>(measured),
+                  bound_of(s.name, text.size()));
       }
     }
   }

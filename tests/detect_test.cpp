@@ -155,8 +155,8 @@ TEST(KanjiCodeType, Cases) {
           << name_of(got) << ", expected " << name_of(c.expected);
     }
     const int exported = zk().GetKanjiCodeType(text.data(), count);
-    EXPECT_EQ(exported, c.expected) << c.why << " (exported): got "
-                                    << name_of(exported);
+    EXPECT_EQ(exported, c.expected)
+        << c.why << " (exported): got " << name_of(exported);
   }
 }
 
@@ -187,9 +187,8 @@ TEST(KanjiCodeType, ReadsNoFurtherThanItMay) {
                                           : GuardedText::unterminated(p.text);
     for (const Isa isa : tiers()) {
       const int got = detect(text.chars(), p.count, isa);
-      EXPECT_EQ(got, p.expected)
-          << p.why << " (" << zenkode::isa::name(isa) << "): got "
-          << name_of(got);
+      EXPECT_EQ(got, p.expected) << p.why << " (" << zenkode::isa::name(isa)
+                                 << "): got " << name_of(got);
     }
   }
 }
@@ -229,8 +228,8 @@ TEST(KanjiCodeType, SevenBitPiecesAtEveryPlace) {
     int expected;
   };
   const std::vector<Piece> pieces = {
-      {"\x1B$B", KC_JIS},     {"\x1B$(P", KC_JIS}, {"\x1B$(Q", KC_UTF7},
-      {"+ZeVn.a", KC_ASCII},  {"+ZeVn-.", KC_UTF7}, {"\xE3\x81\x82", KC_SJIS},
+      {"\x1B$B", KC_JIS},    {"\x1B$(P", KC_JIS},  {"\x1B$(Q", KC_UTF7},
+      {"+ZeVn.a", KC_ASCII}, {"+ZeVn-.", KC_UTF7}, {"\xE3\x81\x82", KC_SJIS},
   };
   const std::string filler(300, 'a');
   for (const Piece& piece : pieces) {
@@ -251,9 +250,9 @@ TEST(KanjiCodeType, SevenBitPiecesAtEveryPlace) {
 // ends the stretch, a UCS-2 line break (CR NUL: UCS-2 at an even position,
 // binary at an odd one), a pair of each kind.
 TEST(KanjiCodeType, SettledPiecesAtEveryPlace) {
-  const std::vector<std::string> pieces = {
-      std::string(1, '\0'), std::string("\r\0", 2), "\xA4\xA2", "\x83\x65",
-      "\xE3\x81\x82"};
+  const std::vector<std::string> pieces = {std::string(1, '\0'),
+                                           std::string("\r\0", 2), "\xA4\xA2",
+                                           "\x83\x65", "\xE3\x81\x82"};
   std::string filler = "\x81" + std::string(300, 'a');
   for (const std::string& piece : pieces) {
     for (std::size_t at = 1; at + piece.size() <= filler.size(); ++at) {
@@ -306,8 +305,8 @@ TEST(KanjiCodeType, Ucs2WithoutByteOrderMark) {
       {"ASCII", repeat(u"Hello, world! 1 + 1 = 2\r\n", 170)},
       // Led by Shift_JIS テス (its odd bytes are no odd-high bytes): the
       // first NUL comes late, and at an even position (U+3000).
-      {"late NUL", repeat(u"\u6583\u5883", 37) +
-                       repeat(u"\u3042\u3000\u4E9C\u000A", 133)},
+      {"late NUL",
+       repeat(u"\u6583\u5883", 37) + repeat(u"\u3042\u3000\u4E9C\u000A", 133)},
   };
   for (const Text& t : texts) {
     const std::string text = ucs2_le(t.units);
@@ -334,12 +333,12 @@ TEST(KanjiCodeType, Ucs2WithoutByteOrderMark) {
           const std::string changed = ucs2_le(units);
           for (const int cut : {0, 1}) {
             const int length = size - cut;
-            const int expected = 2 * static_cast<int>(at) + 1 <= length - 2
-                                     ? KC_BINARY
-                                     : zenkode::reference::kanji_code_type(
-                                           reinterpret_cast<const zenkode::u8*>(
-                                               changed.data()),
-                                           length);
+            const int expected =
+                2 * static_cast<int>(at) + 1 <= length - 2
+                    ? KC_BINARY
+                    : zenkode::reference::kanji_code_type(
+                          reinterpret_cast<const zenkode::u8*>(changed.data()),
+                          length);
             ASSERT_EQ(detect(changed.data(), length, isa), expected)
                 << t.why << " (" << tier << "), unit " << std::hex
                 << static_cast<int>(bad) << std::dec << " at " << at
@@ -368,8 +367,8 @@ TEST(KanjiCodeType, Ucs2AfterALatePrefix) {
       for (int length = size - 130; length <= size; ++length) {
         ASSERT_EQ(detect(guarded.chars(), length, isa),
                   zenkode::reference::kanji_code_type(p, length))
-            << zenkode::isa::name(isa) << ", prefix " << prefix
-            << ", length " << length;
+            << zenkode::isa::name(isa) << ", prefix " << prefix << ", length "
+            << length;
       }
     }
   }

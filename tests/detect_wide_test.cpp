@@ -44,7 +44,8 @@ const std::vector<Alphabet> kAlphabets = {
     // UCS-2 LE kana, kanji, CR LF, U+3000, U+9FFF and U+F8FF by whole
     // units (see random_units), now and then U+0000, U+A000, U+F7FF or
     // U+AC00, which make the text binary.
-    {"UCS-2", std::string("B0\x9CN\r\0\n\0\0""0A\0\xFF\x9F\xFF\xF8"
+    {"UCS-2", std::string("B0\x9CN\r\0\n\0\0"
+                          "0A\0\xFF\x9F\xFF\xF8"
                           "\0\0\0\xA0\xFF\xF7\0\xAC",
                           24)},
 };
@@ -125,9 +126,8 @@ struct PlainPairs {
 i32 settled_end(const std::string& text, i32 from) {
   i32 i = from;
   const i32 length = static_cast<i32>(text.size());
-  while (i + 66 <= length &&
-         text.find('\0', static_cast<std::size_t>(i)) >
-             static_cast<std::size_t>(i + 64)) {
+  while (i + 66 <= length && text.find('\0', static_cast<std::size_t>(i)) >
+                                 static_cast<std::size_t>(i + 64)) {
     i += 64;
   }
   return i;
@@ -186,9 +186,13 @@ TEST(DetectWide, SettledKernelsFollowThePlainSteps) {
         const auto guarded = zktest::GuardedText::unterminated(text);
         const auto* p = reinterpret_cast<const u8*>(guarded.chars());
         const i32 length = static_cast<i32>(text.size());
-        const zenkode::detect_wide::Pairs start{
-            static_cast<u32>(round % 3), round / 3 % 2 == 1,
-            round / 6 % 2 == 1, 5, 6, 7, false};
+        const zenkode::detect_wide::Pairs start{static_cast<u32>(round % 3),
+                                                round / 3 % 2 == 1,
+                                                round / 6 % 2 == 1,
+                                                5,
+                                                6,
+                                                7,
+                                                false};
         const i32 from = round % 5;
         zenkode::detect_wide::Pairs wide = start;
         const i32 end = k.settled(p, from, length, wide);
@@ -211,8 +215,8 @@ TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
   for (const auto& k : kernels()) {
     if (!k.available || k.seven_bit == nullptr) continue;
     for (int round = 0; round < 400; ++round) {
-      std::string text = random_text(rng, kAlphabets.back().bytes,
-                                     67 + round * 13 % 700, 0);
+      std::string text =
+          random_text(rng, kAlphabets.back().bytes, 67 + round * 13 % 700, 0);
       // One stopping byte, late or never.
       std::uniform_int_distribution<std::size_t> at(0, text.size() * 2);
       const std::size_t stop_at = at(rng);
@@ -304,8 +308,8 @@ TEST(DetectWide, LongTextsDetectAsTheReference) {
     // Every fourth text is mostly UCS-2, which needs a NUL early on.
     const bool ucs2 = round % 4 == 1;
     while (text.size() < 1500) {
-      const Alphabet& a = ucs2 && rng() % 4 != 0 ? kAlphabets.back()
-                                                : kAlphabets[which(rng)];
+      const Alphabet& a =
+          ucs2 && rng() % 4 != 0 ? kAlphabets.back() : kAlphabets[which(rng)];
       text += a.name == kAlphabets.back().name
                   ? random_units(rng, a.bytes,
                                  ucs2 ? stretch(rng) * 4 : stretch(rng), 3000)
@@ -335,8 +339,13 @@ TEST(DetectWide, LongTextsDetectAsTheReference) {
 TEST(DetectWide, CountsTieOnEveryTier) {
   std::mt19937 rng(19);
   const int winner[3] = {KC_UTF8, KC_SJIS, KC_EUC};
-  const std::string extra[3] = {"\xE3\x81\x82" "a", "\x83\x65" "a",
-                                "\xB4\xC1" "a"};
+  const std::string extra[3] = {
+      "\xE3\x81\x82"
+      "a",
+      "\x83\x65"
+      "a",
+      "\xB4\xC1"
+      "a"};
   for (int round = 0; round < 200; ++round) {
     // The first byte is 8-bit: it stands alone, and the rest is settled.
     std::string body = "\x81";

@@ -158,9 +158,9 @@ TEST(EucConverters, NeverReadPastTheTerminator) {
 TEST(SjisToEuc, FollowsTheBufferProtocol) {
   std::mt19937 rng(20240611);
   const std::vector<std::string> pieces = {
-      "A",      "\n",     "\x88\x9F", "\xEF\xFC", "\xF0\x40", "\xFC\xF4",
-      "\xB1",   "\xB6\xDE", "\xDE",   "\x80",     "\xA0\xFD", "\x81\x20",
-      "\x88\x7F", "",     "",         "\xF4\x9F", "\x82\xF5",
+      "A",        "\n",       "\x88\x9F", "\xEF\xFC", "\xF0\x40", "\xFC\xF4",
+      "\xB1",     "\xB6\xDE", "\xDE",     "\x80",     "\xA0\xFD", "\x81\x20",
+      "\x88\x7F", "",         "",         "\xF4\x9F", "\x82\xF5",
   };
   for (int i = 0; i < 300; ++i) {
     std::string text = zktest::random_text(rng, pieces);
@@ -173,10 +173,22 @@ TEST(SjisToEuc, FollowsTheBufferProtocol) {
 TEST(EucToSjis, FollowsTheBufferProtocol) {
   std::mt19937 rng(20240612);
   const std::vector<std::string> pieces = {
-      "A",           "\n",          "\xB4\xC1",    "\xA1\xA1",
-      "\xFE\xFE",    "\x8E\xB1",    "\x8E\x31",    "\x8F\xA1\xA1",
-      "\x8F\xB0\xA1", "\x8F\xB1\xA2", "\x8F\xA2\xA1", "\xA4\x22",
-      "\x80\x90",    "",            "",            "\xFF\xA1",
+      "A",
+      "\n",
+      "\xB4\xC1",
+      "\xA1\xA1",
+      "\xFE\xFE",
+      "\x8E\xB1",
+      "\x8E\x31",
+      "\x8F\xA1\xA1",
+      "\x8F\xB0\xA1",
+      "\x8F\xB1\xA2",
+      "\x8F\xA2\xA1",
+      "\xA4\x22",
+      "\x80\x90",
+      "",
+      "",
+      "\xFF\xA1",
   };
   const std::string cuts[] = {"\x8E", "\x8F", "\x8F\xB0", "\x8F\xA1", "\xA4"};
   for (int i = 0; i < 300; ++i) {

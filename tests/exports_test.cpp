@@ -13,22 +13,38 @@ namespace {
 
 // name -> ordinal, as callers that bind by ordinal rely on them.
 const std::map<std::string, int> kExports = {
-    {"GetZenkodeVersion", 1},   {"GetKanjiCodeType", 5},
-    {"_isszenkode", 10},        {"_isx0208pullout", 11},
-    {"_getsjis", 12},           {"_sjis2jis", 13},
-    {"_jis2sjis", 14},          {"_sjis2unicode", 15},
-    {"_unicode2sjis", 16},      {"_sjis2iso2022jp", 17},
-    {"_setmbyte", 18},          {"_x0212_2sjis", 19},
-    {"_utf8toucs2", 20},        {"_ucs2toutf8", 21},
-    {"_utf7encode", 22},        {"_utf7decode", 23},
-    {"_utf16toutf7", 24},       {"SjisToUnicode", 30},
-    {"UnicodeToSjis", 31},      {"SjisToIso2022jp3", 40},
-    {"SjisToIso2022jp3Strict", 41}, {"SjisToIso2022jp3Compatible", 42},
-    {"Iso2022jpToSjis", 43},    {"SjisToEuc", 50},
-    {"EucToSjis", 51},          {"X0201ToX0208Kana", 60},
-    {"WinsjisToSzenkode", 61},  {"UnicodeToUTF8", 62},
-    {"UTF8ToUnicode", 63},      {"UnicodeToUTF7", 64},
-    {"UnicodeToUTF7Strict", 65}, {"UTF7ToUnicode", 66},
+    {"GetZenkodeVersion", 1},
+    {"GetKanjiCodeType", 5},
+    {"_isszenkode", 10},
+    {"_isx0208pullout", 11},
+    {"_getsjis", 12},
+    {"_sjis2jis", 13},
+    {"_jis2sjis", 14},
+    {"_sjis2unicode", 15},
+    {"_unicode2sjis", 16},
+    {"_sjis2iso2022jp", 17},
+    {"_setmbyte", 18},
+    {"_x0212_2sjis", 19},
+    {"_utf8toucs2", 20},
+    {"_ucs2toutf8", 21},
+    {"_utf7encode", 22},
+    {"_utf7decode", 23},
+    {"_utf16toutf7", 24},
+    {"SjisToUnicode", 30},
+    {"UnicodeToSjis", 31},
+    {"SjisToIso2022jp3", 40},
+    {"SjisToIso2022jp3Strict", 41},
+    {"SjisToIso2022jp3Compatible", 42},
+    {"Iso2022jpToSjis", 43},
+    {"SjisToEuc", 50},
+    {"EucToSjis", 51},
+    {"X0201ToX0208Kana", 60},
+    {"WinsjisToSzenkode", 61},
+    {"UnicodeToUTF8", 62},
+    {"UTF8ToUnicode", 63},
+    {"UnicodeToUTF7", 64},
+    {"UnicodeToUTF7Strict", 65},
+    {"UTF7ToUnicode", 66},
 };
 
 std::string run(const std::string& command) {
@@ -37,7 +53,8 @@ std::string run(const std::string& command) {
   if (pipe == nullptr) return output;
   char buffer[4096];
   std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output.append(buffer, n);
   EXPECT_EQ(pclose(pipe), 0) << command;
   return output;
 }
@@ -84,14 +101,13 @@ TEST(Exports, ImportsNoAllocationIoOrSystemCalls) {
   // A pure library over caller buffers needs none of these. (getenv is
   // allowed: the choice of instruction-set tier reads ZENKODE_ISA once.)
   const std::set<std::string> forbidden = {
-      "malloc", "calloc", "realloc", "free",  "puts",   "fputs", "fwrite",
-      "fopen",  "fopen64", "open",   "open64", "read",  "write", "close",
-      "mmap",   "mmap64", "abort",   "exit",  "_exit",  "dlopen",
-      "syscall", "signal", "raise",  "__cxa_throw"};
+      "malloc", "calloc", "realloc", "free",   "puts",   "fputs",
+      "fwrite", "fopen",  "fopen64", "open",   "open64", "read",
+      "write",  "close",  "mmap",    "mmap64", "abort",  "exit",
+      "_exit",  "dlopen", "syscall", "signal", "raise",  "__cxa_throw"};
   // operator new and delete, exception objects, the printf family, threads.
-  const char* const forbidden_parts[] = {"_Znw", "_Zna", "_Zdl", "_Zda",
-                                         "__cxa_allocate_", "printf",
-                                         "pthread_"};
+  const char* const forbidden_parts[] = {
+      "_Znw", "_Zna", "_Zdl", "_Zda", "__cxa_allocate_", "printf", "pthread_"};
   for (const std::string& name : dynamic_symbols("--undefined-only")) {
     EXPECT_EQ(forbidden.count(name), 0u) << name;
     for (const char* part : forbidden_parts) {

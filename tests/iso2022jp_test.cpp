@@ -48,7 +48,8 @@ std::string hex(const std::string& s) {
   std::string out;
   char digits[4];
   for (const char c : s) {
-    std::snprintf(digits, sizeof digits, "%02X ", static_cast<unsigned char>(c));
+    std::snprintf(digits, sizeof digits, "%02X ",
+                  static_cast<unsigned char>(c));
     out += digits;
   }
   if (!out.empty()) out.pop_back();
@@ -138,7 +139,8 @@ const EncodeCase kEncodeCases[] = {
      {"ESC $ ( O 30 21 ESC ( B 0D 0A 7F", "ESC $ B 30 21 ESC ( B 0D 0A 7F",
       "ESC $ B 30 21 ESC ( B 0D 0A 7F"}},
     // The 8-bit bytes outside Shift_JIS leave the designation alone.
-    {"88 9F 80", {"ESC $ ( O 30 21 80", "ESC $ B 30 21 80", "ESC $ B 30 21 80"}},
+    {"88 9F 80",
+     {"ESC $ ( O 30 21 80", "ESC $ B 30 21 80", "ESC $ B 30 21 80"}},
     {"88 9F A0 FD FE FF 88 9F",
      {"ESC $ ( O 30 21 A0 FD FE FF 30 21", "ESC $ B 30 21 A0 FD FE FF 30 21",
       "ESC $ B 30 21 A0 FD FE FF 30 21"}},
@@ -160,11 +162,12 @@ const EncodeCase kEncodeCases[] = {
     {"88 9F 81 30 41",
      {"ESC $ ( O 30 21 81 ESC ( B 30 41", "ESC $ B 30 21 81 ESC ( B 30 41",
       "ESC $ B 30 21 81 ESC ( B 30 41"}},
-    {"88 9F E0 7F", {"ESC $ ( O 30 21 E0 ESC ( B 7F",
-                     "ESC $ B 30 21 E0 ESC ( B 7F",
-                     "ESC $ B 30 21 E0 ESC ( B 7F"}},
+    {"88 9F E0 7F",
+     {"ESC $ ( O 30 21 E0 ESC ( B 7F", "ESC $ B 30 21 E0 ESC ( B 7F",
+      "ESC $ B 30 21 E0 ESC ( B 7F"}},
     {"88 FD 41", {"88 FD 41", "88 FD 41", "88 FD 41"}},
-    {"88 9F 88", {"ESC $ ( O 30 21 88", "ESC $ B 30 21 88", "ESC $ B 30 21 88"}},
+    {"88 9F 88",
+     {"ESC $ ( O 30 21 88", "ESC $ B 30 21 88", "ESC $ B 30 21 88"}},
     {"41 81", {"41 81", "41 81", "41 81"}},
 };
 
@@ -330,12 +333,8 @@ TEST(Iso2022jpToSjis, CharacterIsStoredWholeOrNotAtAll) {
 TEST(Iso2022jpGuardedInput, EncoderStopsAtTheTerminator) {
   const ByteCase cases[] = {
       // (input, compatible output)
-      {"41 88", "41 88"},
-      {"88 9F 81", "ESC $ B 30 21 81"},
-      {"FC", "FC"},
-      {"B6", "ESC $ B 25 2B"},
-      {"41 DC", "41 ESC $ B 25 6F"},
-      {"", ""},
+      {"41 88", "41 88"},      {"88 9F 81", "ESC $ B 30 21 81"}, {"FC", "FC"},
+      {"B6", "ESC $ B 25 2B"}, {"41 DC", "41 ESC $ B 25 6F"},    {"", ""},
   };
   for (const ByteCase& c : cases) {
     const auto text = zktest::GuardedText::bytes(bytes(c.input));
@@ -348,9 +347,9 @@ TEST(Iso2022jpGuardedInput, EncoderStopsAtTheTerminator) {
 
 TEST(Iso2022jpGuardedInput, DecoderStopsAtTheTerminator) {
   const char* const inputs[] = {
-      "ESC",           "ESC $",        "ESC $ (",          "ESC (",
-      "ESC $ B 30",    "ESC $ @ 7E",   "ESC $ ( O 30",     "ESC $ ( P 21",
-      "ESC $ ( D 30",  "ESC ( I 31",   "ESC ( J SO",       "ESC $ B 30 21",
+      "ESC",           "ESC $",        "ESC $ (",           "ESC (",
+      "ESC $ B 30",    "ESC $ @ 7E",   "ESC $ ( O 30",      "ESC $ ( P 21",
+      "ESC $ ( D 30",  "ESC ( I 31",   "ESC ( J SO",        "ESC $ B 30 21",
       "ESC $ B ESC $", "41 ESC $ ( P", "ESC $ B ESC $ ( O", "",
   };
   for (const char* input : inputs) {
@@ -422,10 +421,9 @@ class Generator {
 
   std::string iso2022jp() {
     static const char* const escapes[] = {
-        "ESC $ B", "ESC $ @",   "ESC $ ( O", "ESC $ ( P", "ESC $ ( D",
-        "ESC ( B", "ESC ( J",   "ESC ( I",   "ESC $ ( Q", "ESC $ A",
-        "ESC $",   "ESC $ (",   "ESC (",     "ESC",       "SO",
-        "SI",
+        "ESC $ B", "ESC $ @", "ESC $ ( O", "ESC $ ( P", "ESC $ ( D", "ESC ( B",
+        "ESC ( J", "ESC ( I", "ESC $ ( Q", "ESC $ A",   "ESC $",     "ESC $ (",
+        "ESC (",   "ESC",     "SO",        "SI",
     };
     std::string s;
     for (int n = pick(24); n > 0; --n) {

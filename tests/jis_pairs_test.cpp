@@ -81,13 +81,13 @@ const std::vector<Bytes> kRunPieces = {
     {0x9F, 0xFC}, {0xEF, 0xFC}, {0x81, 0x7E}, {0x81, 0x80}, {0x89, 0x9E},
 };
 const std::vector<Bytes> kBreakPieces = {
-    {'A'}, {'\n'}, {0x7F}, {0x01},
-    {0xB1}, {0xB6, 0xDE}, {0xDF},                // half-width katakana
-    {0xF0, 0x40}, {0xFC, 0xFC}, {0xF4, 0x9F},    // plane 2
-    {0x80}, {0xA0}, {0xFD}, {0xFF},              // stray bytes
-    {0x81, 0x20}, {0x88, 0x7F}, {0x88, 0xFD},    // malformed pairs
-    {0x82, 0xF5}, {0x85, 0x40}, {0x87, 0x9E},    // plane 1, not JIS X 0208
-    {0x88, 0xA0}, {0x89, 0x79},                  // pullout kanji
+    {'A'},        {'\n'},       {0x7F},       {0x01},
+    {0xB1},       {0xB6, 0xDE}, {0xDF},                // half-width katakana
+    {0xF0, 0x40}, {0xFC, 0xFC}, {0xF4, 0x9F},          // plane 2
+    {0x80},       {0xA0},       {0xFD},       {0xFF},  // stray bytes
+    {0x81, 0x20}, {0x88, 0x7F}, {0x88, 0xFD},          // malformed pairs
+    {0x82, 0xF5}, {0x85, 0x40}, {0x87, 0x9E},  // plane 1, not JIS X 0208
+    {0x88, 0xA0}, {0x89, 0x79},                // pullout kanji
 };
 
 Bytes sjis_text(std::mt19937& rng) {
@@ -121,20 +121,33 @@ Bytes converted(Reference ref, const Bytes& sjis) {
 // Bytes in the EUC-JP and ISO-2022-JP forms that the Shift_JIS ones do not
 // give: SS2, SS3, a cell without its high bit, a row byte of 0xFF, stray
 // bytes, a pair cut by a control byte or by an escape.
-const std::vector<Bytes> kEucBreaks = {
-    {0x8E, 0xB1}, {0x8F, 0xA1, 0xA1}, {0x8F, 0xB0, 0xA1}, {0xA4, 0x22},
-    {0xFF, 0xA1}, {0xA1, 0xFF}, {0x80},  {0xA0}, {0x8E, 0x31}};
-const std::vector<Bytes> kJisBreaks = {
-    {0x1B, '$', 'B'}, {0x1B, '$', '(', 'O'}, {0x1B, '(', 'B'},
-    {0x1B, '$', '(', 'P'}, {0x1B, '$', '(', 'D'}, {0x1B, '(', 'I'},
-    {0x20}, {0x7F}, {0x0A}, {0x21}, {0x0E}, {0xA4}};
+const std::vector<Bytes> kEucBreaks = {{0x8E, 0xB1},
+                                       {0x8F, 0xA1, 0xA1},
+                                       {0x8F, 0xB0, 0xA1},
+                                       {0xA4, 0x22},
+                                       {0xFF, 0xA1},
+                                       {0xA1, 0xFF},
+                                       {0x80},
+                                       {0xA0},
+                                       {0x8E, 0x31}};
+const std::vector<Bytes> kJisBreaks = {{0x1B, '$', 'B'},
+                                       {0x1B, '$', '(', 'O'},
+                                       {0x1B, '(', 'B'},
+                                       {0x1B, '$', '(', 'P'},
+                                       {0x1B, '$', '(', 'D'},
+                                       {0x1B, '(', 'I'},
+                                       {0x20},
+                                       {0x7F},
+                                       {0x0A},
+                                       {0x21},
+                                       {0x0E},
+                                       {0xA4}};
 
 Bytes text_for(char input, std::mt19937& rng) {
   const Bytes sjis = sjis_text(rng);
   if (input == 's') return sjis;
-  Bytes text = input == 'e'
-                   ? converted(zenkode::reference::sjis_to_euc, sjis)
-                   : converted(encode_ref<kCompatible>, sjis);
+  Bytes text = input == 'e' ? converted(zenkode::reference::sjis_to_euc, sjis)
+                            : converted(encode_ref<kCompatible>, sjis);
   if (input == 'j' && rng() % 2 == 0) {
     text = converted(encode_ref<kPlain>, sjis);
   }
@@ -192,8 +205,7 @@ class JisPairTiers : public testing::TestWithParam<Isa> {
       std::size_t at = 0;
       while (at < a.size() && a[at] == b[at]) ++at;
       ASSERT_EQ(at, a.size()) << what << " size " << size << ": byte " << at
-                              << " is " << int{a[at]} << ", not "
-                              << int{b[at]};
+                              << " is " << int{a[at]} << ", not " << int{b[at]};
     }
   }
 };
@@ -221,7 +233,8 @@ TEST_P(JisPairTiers, RunsAtEveryOffset) {
         if (offset % 2 == 1 && i == 20) sjis.push_back('x');
       }
       Bytes text = sjis;
-      if (c.input == 'e') text = converted(zenkode::reference::sjis_to_euc, sjis);
+      if (c.input == 'e')
+        text = converted(zenkode::reference::sjis_to_euc, sjis);
       if (c.input == 'j') text = converted(encode_ref<kPlain>, sjis);
       check(c, text, offset);
       if (HasFatalFailure()) return;
@@ -241,20 +254,21 @@ struct Kernel {
   Step (*count)(const u8*, jp::Form);
 };
 
-#define ZK_PLAIN_KERNEL(tier, fn, in)                                        \
-  Kernel {                                                                   \
-    #tier "::" #fn, Isa::tier, in,                                           \
+#define ZK_PLAIN_KERNEL(tier, fn, in)                                      \
+  Kernel {                                                                 \
+#tier "::" #fn, Isa::tier, in,                                           \
         [](const u8* p, u8* d, std::size_t c, jp::Form) {                    \
           return jp::tier::fn(p, d, c);                                      \
         },                                                                   \
-        [](const u8* p, jp::Form) { return jp::tier::fn##_count(p); }        \
+        [](const u8* p, jp::Form) { return jp::tier::fn##_count(p); } \
   }
-#define ZK_KERNELS(tier)                                                     \
-  ZK_PLAIN_KERNEL(tier, euc_to_sjis, 'e'),                                   \
-      ZK_PLAIN_KERNEL(tier, sjis_to_euc, 's'),                               \
-      ZK_PLAIN_KERNEL(tier, jis_to_sjis, 'p'),                               \
-      Kernel{#tier "::sjis_to_jis", Isa::tier, 'q', jp::tier::sjis_to_jis,    \
-             jp::tier::sjis_to_jis_count}
+#define ZK_KERNELS(tier)                                          \
+  ZK_PLAIN_KERNEL(tier, euc_to_sjis, 'e'),                        \
+      ZK_PLAIN_KERNEL(tier, sjis_to_euc, 's'),                    \
+      ZK_PLAIN_KERNEL(tier, jis_to_sjis, 'p'), Kernel {           \
+#tier "::sjis_to_jis", Isa::tier, 'q', jp::tier::sjis_to_jis, \
+        jp::tier::sjis_to_jis_count                               \
+  }
 
 const Kernel kKernels[] = {ZK_KERNELS(sse), ZK_KERNELS(avx2),
                            ZK_KERNELS(avx512)};
@@ -316,9 +330,10 @@ TEST(JisPairKernels, KeepTheirContract) {
         ASSERT_EQ(static_cast<std::size_t>(step.in - in), step.written)
             << what << " capacity " << capacity;
         // At most one byte short of the room: one pair does not fit.
-        ASSERT_GE(step.written + 1, capacity) << what << " capacity " << capacity;
-        ASSERT_TRUE(std::equal(part.begin(), part.begin() + step.written,
-                               full.begin()))
+        ASSERT_GE(step.written + 1, capacity)
+            << what << " capacity " << capacity;
+        ASSERT_TRUE(
+            std::equal(part.begin(), part.begin() + step.written, full.begin()))
             << what << " capacity " << capacity;
         for (std::size_t i = step.written; i < part.size(); ++i) {
           ASSERT_EQ(part[i], 0x5A) << what << " capacity " << capacity
@@ -330,7 +345,8 @@ TEST(JisPairKernels, KeepTheirContract) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Tiers, JisPairTiers, testing::ValuesIn(zenkode::kAllIsas),
+INSTANTIATE_TEST_SUITE_P(Tiers, JisPairTiers,
+                         testing::ValuesIn(zenkode::kAllIsas),
                          [](const testing::TestParamInfo<Isa>& info) {
                            return std::string(zenkode::isa::name(info.param));
                          });

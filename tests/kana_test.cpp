@@ -18,36 +18,35 @@ using zktest::unhex;
 using zktest::zk;
 
 TEST(X0201ToX0208Kana, Cases) {
-  check_cases(
-      zk().X0201ToX0208Kana,
-      {
-          {"", ""},
-          {"B1 B2 B3 B6 DE CA DF B0 DE DF A1",
-           "83 41 83 43 83 45 83 4B 83 70 81 5B 81 4A 81 4B 81 42"},
-          // Voiced forms that only JIS X 0213 has.
-          {"B3 DE", "83 94"},
-          {"DC DE", "84 92"},
-          {"DC DF", "84 92"},
-          {"A6 DE", "84 95"},
-          {"B6 DF", "83 97"},
-          // A mark that merges with nothing is the full-width mark.
-          {"B1 DF", "83 41 81 4B"},
-          {"DE", "81 4A"},
-          {"DF DE", "81 4B 81 4A"},
-          {"A5 DD", "81 45 83 93"},
-          // Everything else is copied, double-byte codes unvalidated.
-          {"41", "41"},
-          {"0A", "0A"},
-          {"88 9F", "88 9F"},
-          {"80", "80"},
-          {"A0 FD FE FF", "A0 FD FE FF"},
-          {"81 20 41", "81 20 41"},
-          {"F0 40 FC FC", "F0 40 FC FC"},
-          // A lead byte before the terminator takes it as its trail: the
-          // two bytes are written and the conversion ends.
-          {"88", "88 00"},
-          {"41 B1 E0", "41 83 41 E0 00"},
-      });
+  check_cases(zk().X0201ToX0208Kana,
+              {
+                  {"", ""},
+                  {"B1 B2 B3 B6 DE CA DF B0 DE DF A1",
+                   "83 41 83 43 83 45 83 4B 83 70 81 5B 81 4A 81 4B 81 42"},
+                  // Voiced forms that only JIS X 0213 has.
+                  {"B3 DE", "83 94"},
+                  {"DC DE", "84 92"},
+                  {"DC DF", "84 92"},
+                  {"A6 DE", "84 95"},
+                  {"B6 DF", "83 97"},
+                  // A mark that merges with nothing is the full-width mark.
+                  {"B1 DF", "83 41 81 4B"},
+                  {"DE", "81 4A"},
+                  {"DF DE", "81 4B 81 4A"},
+                  {"A5 DD", "81 45 83 93"},
+                  // Everything else is copied, double-byte codes unvalidated.
+                  {"41", "41"},
+                  {"0A", "0A"},
+                  {"88 9F", "88 9F"},
+                  {"80", "80"},
+                  {"A0 FD FE FF", "A0 FD FE FF"},
+                  {"81 20 41", "81 20 41"},
+                  {"F0 40 FC FC", "F0 40 FC FC"},
+                  // A lead byte before the terminator takes it as its trail:
+                  // the two bytes are written and the conversion ends.
+                  {"88", "88 00"},
+                  {"41 B1 E0", "41 83 41 E0 00"},
+              });
 }
 
 TEST(WinsjisToSzenkode, Cases) {
@@ -195,10 +194,10 @@ TEST(KanaConverters, NeverReadPastTheTerminator) {
 TEST(KanaConverters, FollowTheBufferProtocol) {
   std::mt19937 rng(20240613);
   const std::vector<std::string> pieces = {
-      "A",        "\n",       "\xB1",     "\xB6\xDE", "\xCA\xDF", "\xDE",
-      "\xDF",     "\x88\x9F", "\x87\x90", "\x87\x94", "\xED\x40", "\xED\x4E",
-      "\xFA\x40", "\xFA\x55", "\xFC\x4B", "\xEE\xFD", "\x81\x20", "\x80",
-      "",         "",
+      "A",        "\n",       "\xB1",     "\xB6\xDE", "\xCA\xDF",
+      "\xDE",     "\xDF",     "\x88\x9F", "\x87\x90", "\x87\x94",
+      "\xED\x40", "\xED\x4E", "\xFA\x40", "\xFA\x55", "\xFC\x4B",
+      "\xEE\xFD", "\x81\x20", "\x80",     "",         "",
   };
   for (int i = 0; i < 300; ++i) {
     std::string text = zktest::random_text(rng, pieces);

@@ -27,15 +27,15 @@ TEST(GetSjis, Cases) {
     int length;
   };
   const Case cases[] = {
-      {"\xB6\xDE", 0x834B, 2},  {"\xB1\xDE", 0x8341, 1},
-      {"\xCA\xDF", 0x8370, 2},  {"\xDC\xDE", 0x8492, 2},
-      {"\xDC\xDF", 0x8492, 2},  {"\xB2\xDE", 0x8493, 2},
-      {"\xDE\xDE", 0x814A, 1},  {"\xDF", 0x814B, 1},
-      {"A", 0x41, 1},           {"\x88\x9F", 0x889F, 2},
-      {"\x81\x20", 0x8120, 2},  {"\x88", 0x8800, 2},
-      {"\x80", 0x80, 1},        {"\xA0", 0xA0, 1},
-      {"\xFD", 0xFD, 1},        {"", 0, 1},
-      {"\xB1", 0x8341, 1},      {"\xF0\x40", 0xF040, 2},
+      {"\xB6\xDE", 0x834B, 2}, {"\xB1\xDE", 0x8341, 1},
+      {"\xCA\xDF", 0x8370, 2}, {"\xDC\xDE", 0x8492, 2},
+      {"\xDC\xDF", 0x8492, 2}, {"\xB2\xDE", 0x8493, 2},
+      {"\xDE\xDE", 0x814A, 1}, {"\xDF", 0x814B, 1},
+      {"A", 0x41, 1},          {"\x88\x9F", 0x889F, 2},
+      {"\x81\x20", 0x8120, 2}, {"\x88", 0x8800, 2},
+      {"\x80", 0x80, 1},       {"\xA0", 0xA0, 1},
+      {"\xFD", 0xFD, 1},       {"", 0, 1},
+      {"\xB1", 0x8341, 1},     {"\xF0\x40", 0xF040, 2},
   };
   for (const Case& c : cases) {
     int length = -7;
@@ -131,15 +131,15 @@ TEST(SjisJis, ExactInversesOverEveryDoubleByteCode) {
   for (const auto& [plane, jis] : seen) {
     if (plane == 2) plane2_rows.insert((jis >> 8) - 0x20);
   }
-  const std::set<unsigned> expected = {1,  3,  4,  5,  8,  12, 13, 14, 15, 78,
-                                       79, 80, 81, 82, 83, 84, 85, 86, 87, 88,
-                                       89, 90, 91, 92, 93, 94};
+  const std::set<unsigned> expected = {1,  3,  4,  5,  8,  12, 13, 14, 15,
+                                       78, 79, 80, 81, 82, 83, 84, 85, 86,
+                                       87, 88, 89, 90, 91, 92, 93, 94};
   EXPECT_EQ(plane2_rows, expected);
 }
 
 TEST(X0212, Cases) {
   const std::map<unsigned, unsigned> cases = {
-      {0x3021, 0xF041}, {0x3121, 0xF06B}, {0x2221, 0}, {0x6D7E, 0},
+      {0x3021, 0xF041}, {0x3121, 0xF06B}, {0x2221, 0},      {0x6D7E, 0},
       {0x6457, 0xFAFB}, {0x6059, 0},      {0x4247, 0xEB5F},
   };
   for (const auto& [x0212, sjis] : cases) {
@@ -153,9 +153,12 @@ TEST(X0212, EveryMappedKanjiIsOneJisX0208Lacks) {
     const unsigned sjis = zk()._x0212_2sjis(code);
     if (sjis == 0) continue;
     const int cls = zk()._isszenkode(sjis);
-    if (cls == SJC_X0213_KANJI3) ++plane1;
-    else if (cls == SJC_X0213_KANJI4) ++plane2;
-    else ADD_FAILURE() << std::hex << code << " -> " << sjis << " class " << cls;
+    if (cls == SJC_X0213_KANJI3)
+      ++plane1;
+    else if (cls == SJC_X0213_KANJI4)
+      ++plane2;
+    else
+      ADD_FAILURE() << std::hex << code << " -> " << sjis << " class " << cls;
   }
   EXPECT_EQ(plane1, 1025);
   EXPECT_EQ(plane2, 1683);
@@ -163,11 +166,11 @@ TEST(X0212, EveryMappedKanjiIsOneJisX0208Lacks) {
 
 TEST(Classes, Cases) {
   const std::map<unsigned, int> cases = {
-      {0x889F, 0x01}, {0x9872, 0x01}, {0x9873, 0},      {0x9874, 0x04},
-      {0x989F, 0x02}, {0xEAA5, 0},    {0xEFF7, 0x04},   {0xF040, 0x08},
-      {0xFCF4, 0x08}, {0xFCF5, 0},    {0x8140, 0x10},   {0x8540, 0x40},
-      {0x82FA, 0x1000}, {0x879F, 0},  {0x817F, 0},      {0x41, 0},
-      {0x889E, 0},    {0x989E, 0},    {0xEFF8, 0},      {0x8100, 0},
+      {0x889F, 0x01},   {0x9872, 0x01}, {0x9873, 0},    {0x9874, 0x04},
+      {0x989F, 0x02},   {0xEAA5, 0},    {0xEFF7, 0x04}, {0xF040, 0x08},
+      {0xFCF4, 0x08},   {0xFCF5, 0},    {0x8140, 0x10}, {0x8540, 0x40},
+      {0x82FA, 0x1000}, {0x879F, 0},    {0x817F, 0},    {0x41, 0},
+      {0x889E, 0},      {0x989E, 0},    {0xEFF8, 0},    {0x8100, 0},
   };
   for (const auto& [code, cls] : cases) {
     EXPECT_EQ(zk()._isszenkode(code), cls) << std::hex << code;
@@ -218,21 +221,20 @@ TEST(Pullout, CasesAndMembership) {
 
 TEST(SjisUnicode, Cases) {
   const std::map<unsigned, unsigned> to_unicode = {
-      {0x41, 0x41},       {0x5C, 0x5C},       {0x7E, 0x7E},
-      {0xB1, 0xFF71},     {0xDF, 0xFF9F},     {0x80, 0},
-      {0xA0, 0},          {0xFD, 0},          {0x81, 0},
-      {0x8140, 0x3000},   {0x889F, 0x4E9C},   {0x879F, 0x3013},
-      {0x8145, 0x30FB},   {0x82F5, 0x30FB},   {0xF040, 0x30FB},
-      {0x815F, 0xFF3C},   {0x8220, 0},        {0x0100, 0},
+      {0x41, 0x41},     {0x5C, 0x5C},     {0x7E, 0x7E},     {0xB1, 0xFF71},
+      {0xDF, 0xFF9F},   {0x80, 0},        {0xA0, 0},        {0xFD, 0},
+      {0x81, 0},        {0x8140, 0x3000}, {0x889F, 0x4E9C}, {0x879F, 0x3013},
+      {0x8145, 0x30FB}, {0x82F5, 0x30FB}, {0xF040, 0x30FB}, {0x815F, 0xFF3C},
+      {0x8220, 0},      {0x0100, 0},
   };
   for (const auto& [sjis, unit] : to_unicode) {
     EXPECT_EQ(zk()._sjis2unicode(sjis), unit) << std::hex << sjis;
   }
   const std::map<unsigned, unsigned> to_sjis = {
-      {0x5C, 0x5C},     {0xA5, 0x5C},     {0xFF3C, 0x815F}, {0x2225, 0x8161},
-      {0x2016, 0},      {0x30FB, 0x8145}, {0x31F0, 0},      {0xF8F1, 0xFD},
-      {0xD800, 0},      {0x3042, 0x82A0}, {0xFF71, 0xB1},   {0x80, 0x80},
-      {0xFFFD, 0},      {0x2015, 0x815C}, {0x2014, 0},      {0x10041, 0x41},
+      {0x5C, 0x5C}, {0xA5, 0x5C},     {0xFF3C, 0x815F}, {0x2225, 0x8161},
+      {0x2016, 0},  {0x30FB, 0x8145}, {0x31F0, 0},      {0xF8F1, 0xFD},
+      {0xD800, 0},  {0x3042, 0x82A0}, {0xFF71, 0xB1},   {0x80, 0x80},
+      {0xFFFD, 0},  {0x2015, 0x815C}, {0x2014, 0},      {0x10041, 0x41},
   };
   for (const auto& [unit, sjis] : to_sjis) {
     EXPECT_EQ(zk()._unicode2sjis(unit), sjis) << std::hex << unit;
@@ -243,9 +245,9 @@ TEST(SjisUnicode, EveryCodeUnitMapsToAWholeCode) {
   // No code unit maps into the gap 0x0100-0x813F, and a double-byte code
   // found for a unit reads back as that unit unless it is one of the
   // deliberate one-way entries.
-  const std::set<unsigned> one_way = {0x00A2, 0x00A3, 0x00A5, 0x00AC, 0x00B5,
-                                      0x2211, 0x0080, 0xF8F0, 0xF8F1, 0xF8F2,
-                                      0xF8F3};
+  const std::set<unsigned> one_way = {0x00A2, 0x00A3, 0x00A5, 0x00AC,
+                                      0x00B5, 0x2211, 0x0080, 0xF8F0,
+                                      0xF8F1, 0xF8F2, 0xF8F3};
   for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
     const unsigned sjis = zk()._unicode2sjis(unit);
     ASSERT_FALSE(sjis >= 0x100 && sjis < 0x8140) << std::hex << unit;

@@ -78,11 +78,10 @@ std::vector<Kernel<u8, u16>> to_ucs2_kernels() {
        zenkode::sjis::count_to_ucs2_avx2, 32},
       {Isa::avx512, zenkode::sjis::to_ucs2_avx512,
        zenkode::sjis::count_to_ucs2_avx512, 64}};
-  kernels.erase(std::remove_if(kernels.begin(), kernels.end(),
-                               [](const auto& k) {
-                                 return !zenkode::isa::runs(k.isa);
-                               }),
-                kernels.end());
+  kernels.erase(
+      std::remove_if(kernels.begin(), kernels.end(),
+                     [](const auto& k) { return !zenkode::isa::runs(k.isa); }),
+      kernels.end());
   return kernels;
 }
 
@@ -92,20 +91,18 @@ std::vector<Kernel<u16, u8>> from_ucs2_kernels() {
        zenkode::sjis::count_from_ucs2_avx2, 32},
       {Isa::avx512, zenkode::sjis::from_ucs2_avx512,
        zenkode::sjis::count_from_ucs2_avx512, 64}};
-  kernels.erase(std::remove_if(kernels.begin(), kernels.end(),
-                               [](const auto& k) {
-                                 return !zenkode::isa::runs(k.isa);
-                               }),
-                kernels.end());
+  kernels.erase(
+      std::remove_if(kernels.begin(), kernels.end(),
+                     [](const auto& k) { return !zenkode::isa::runs(k.isa); }),
+      kernels.end());
   return kernels;
 }
 
 // The capacities tried: none, around one and two blocks, and around the
 // count.
 std::vector<std::size_t> capacities(std::size_t count) {
-  return {0,         1,          32,         64,         65,
-          count / 2, count,      count + 31, count + 32, count + 63,
-          count + 64, count + 199};
+  return {0,     1,          32,         64,         65,         count / 2,
+          count, count + 31, count + 32, count + 63, count + 64, count + 199};
 }
 
 // Runs the Shift_JIS text p through one kernel pair: counting, and into

@@ -18,13 +18,15 @@ namespace fs = std::filesystem;
 const fs::path kTables = fs::path(ZENKODE_SOURCE_DIR) / "zenkode" / "tables";
 
 int run_generator(const fs::path& script, const std::string& arguments) {
-  const std::string command = "python3 \"" + script.string() + "\" " + arguments;
+  const std::string command =
+      "python3 \"" + script.string() + "\" " + arguments;
   return std::system(command.c_str());
 }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
 }
 
 void write_file(const fs::path& path, const std::string& text) {
@@ -35,10 +37,12 @@ void write_file(const fs::path& path, const std::string& text) {
 class ScratchTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zenkode_tables_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(getpid()));
+    dir_ =
+        fs::temp_directory_path() /
+        ("zenkode_tables_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const char* name : {"generate.py", "exceptions.txt", "tables.h"}) {
@@ -52,7 +56,8 @@ class ScratchTables : public ::testing::Test {
 
 TEST(TablesRegen, HeaderIsUpToDate) {
   EXPECT_EQ(run_generator(kTables / "generate.py", "--check"), 0)
-      << "zenkode/tables/tables.h differs from what generate.py makes of its sources";
+      << "zenkode/tables/tables.h differs from what generate.py makes of its "
+         "sources";
 }
 
 TEST_F(ScratchTables, CheckRejectsAnEditedHeader) {
@@ -72,7 +77,9 @@ TEST_F(ScratchTables, GeneratorRefusesAnUnresolvedTie) {
   exceptions.erase(at, exceptions.find('\n', at) + 1 - at);
   write_file(dir_ / "exceptions.txt", exceptions);
   const fs::path output = dir_ / "out.h";
-  EXPECT_NE(run_generator(dir_ / "generate.py", "--output \"" + output.string() + "\""), 0);
+  EXPECT_NE(run_generator(dir_ / "generate.py",
+                          "--output \"" + output.string() + "\""),
+            0);
   EXPECT_FALSE(fs::exists(output));
 }
 

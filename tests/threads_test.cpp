@@ -25,7 +25,8 @@ std::string convert(int(ZENKODE_CALL* f)(Out*, const In*, unsigned int),
   std::vector<Out> out(static_cast<std::size_t>(n) + 1);
   const int m = f(out.data(), in, static_cast<unsigned int>(out.size()));
   return std::string(reinterpret_cast<const char*>(out.data()),
-                     out.size() * sizeof(Out)) + std::to_string(m);
+                     out.size() * sizeof(Out)) +
+         std::to_string(m);
 }
 
 TEST(Threads, EveryConverterAtOnceOnSharedInput) {
@@ -33,8 +34,11 @@ TEST(Threads, EveryConverterAtOnceOnSharedInput) {
   // One Shift_JIS text with kana, kanji, plane-2 kanji, half-width katakana.
   static const std::string sjis =
       "abc \x82\xA0\x82\xA2 \x88\x9F\x88\xA0 \xF0\x40 \xB6\xDE\xCA\xDF\r\n";
-  std::vector<unsigned short> ucs2(static_cast<std::size_t>(api.SjisToUnicode(nullptr, sjis.c_str(), 0)) + 1);
-  api.SjisToUnicode(ucs2.data(), sjis.c_str(), static_cast<unsigned int>(ucs2.size()));
+  std::vector<unsigned short> ucs2(
+      static_cast<std::size_t>(api.SjisToUnicode(nullptr, sjis.c_str(), 0)) +
+      1);
+  api.SjisToUnicode(ucs2.data(), sjis.c_str(),
+                    static_cast<unsigned int>(ucs2.size()));
   const std::string euc = convert(api.SjisToEuc, sjis.c_str());
   const std::string iso = convert(api.SjisToIso2022jp3, sjis.c_str());
   const std::string utf8 = convert(api.UnicodeToUTF8, ucs2.data());
@@ -58,8 +62,8 @@ TEST(Threads, EveryConverterAtOnceOnSharedInput) {
       [&] { return convert(api.UnicodeToUTF7Strict, u); },
       [&] { return convert(api.UTF7ToUnicode, utf7.c_str()); },
       [&] {
-        return std::to_string(api.GetKanjiCodeType(
-            sjis.c_str(), static_cast<int>(sjis.size())));
+        return std::to_string(
+            api.GetKanjiCodeType(sjis.c_str(), static_cast<int>(sjis.size())));
       },
   };
   std::vector<std::string> expected;
@@ -74,14 +78,17 @@ TEST(Threads, EveryConverterAtOnceOnSharedInput) {
       for (int round = 0; round < kRounds; ++round) {
         // Each thread walks the converters from a different start.
         for (std::size_t k = 0; k < jobs.size(); ++k) {
-          const std::size_t j = (k + static_cast<std::size_t>(t) * 3) % jobs.size();
-          if (jobs[j]() != expected[j]) ++mismatches[static_cast<std::size_t>(t)];
+          const std::size_t j =
+              (k + static_cast<std::size_t>(t) * 3) % jobs.size();
+          if (jobs[j]() != expected[j])
+            ++mismatches[static_cast<std::size_t>(t)];
         }
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
 
 }  // namespace

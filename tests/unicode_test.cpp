@@ -21,16 +21,14 @@ using namespace std::string_literals;
 
 // The converters of one tier, in the form of the exported functions.
 template <Isa kIsa>
-int sjis_to_unicode_on(unsigned short* out, const char* in,
-                       unsigned int size) {
-  return zenkode::sjis_to_unicode(
-      out, reinterpret_cast<const zenkode::u8*>(in), size, kIsa);
+int sjis_to_unicode_on(unsigned short* out, const char* in, unsigned int size) {
+  return zenkode::sjis_to_unicode(out, reinterpret_cast<const zenkode::u8*>(in),
+                                  size, kIsa);
 }
 template <Isa kIsa>
-int unicode_to_sjis_on(char* out, const unsigned short* in,
-                       unsigned int size) {
-  return zenkode::unicode_to_sjis(reinterpret_cast<zenkode::u8*>(out), in,
-                                  size, kIsa);
+int unicode_to_sjis_on(char* out, const unsigned short* in, unsigned int size) {
+  return zenkode::unicode_to_sjis(reinterpret_cast<zenkode::u8*>(out), in, size,
+                                  kIsa);
 }
 
 struct Tier {
@@ -52,7 +50,8 @@ class SjisUnicode : public testing::TestWithParam<Tier> {
  protected:
   void SetUp() override {
     if (!zenkode::isa::runs(GetParam().isa)) {
-      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam().isa);
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
     }
   }
   // The tier's converters, named as the exports are.
@@ -240,7 +239,8 @@ TEST_P(SjisUnicode, NeverReadPastTheTerminatorOfGeneratedTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Tiers, SjisUnicode, testing::ValuesIn(kTiers),
                          [](const testing::TestParamInfo<Tier>& info) {
-                           return std::string(zenkode::isa::name(info.param.isa));
+                           return std::string(
+                               zenkode::isa::name(info.param.isa));
                          });
 
 }  // namespace

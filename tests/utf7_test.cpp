@@ -1,8 +1,9 @@
 // UTF-7 to and from UCS-2 on every tier the processor runs (the routines
-// behind the exported ones, given the tier): the worked examples, the ways a run or a text ends when the
-// buffer is too small, the reads at the very end of the input, the buffer
-// protocol over generated texts, and agreement with Python's 'utf-7' codec
-// (fixtures in tests/data/utf7, made by make_fixtures.py there).
+// behind the exported ones, given the tier): the worked examples, the ways a
+// run or a text ends when the buffer is too small, the reads at the very end of
+// the input, the buffer protocol over generated texts, and agreement with
+// Python's 'utf-7' codec (fixtures in tests/data/utf7, made by make_fixtures.py
+// there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,8 +55,8 @@ struct OnTier {
                          unsigned int size, int n) {
     return zenkode::utf7_encode(bytes(out), units, size, n, tier);
   }
-  static int _utf7decode(unsigned short* out, const char* in,
-                         unsigned int size, int* consumed) {
+  static int _utf7decode(unsigned short* out, const char* in, unsigned int size,
+                         int* consumed) {
     return zenkode::utf7_decode(out, bytes(in), size, consumed, tier);
   }
 };
@@ -75,18 +76,17 @@ class OnEveryTier : public testing::TestWithParam<Isa> {
 std::string tier_name(const testing::TestParamInfo<Isa>& info) {
   return zenkode::isa::name(info.param);
 }
-#define ZK_ON_EVERY_TIER(suite)                                         \
-  class suite : public OnEveryTier {};                                  \
-  INSTANTIATE_TEST_SUITE_P(Tiers, suite,                                \
-                           testing::ValuesIn(zenkode::kAllIsas), tier_name)
+#define ZK_ON_EVERY_TIER(suite)                                                \
+  class suite : public OnEveryTier {};                                         \
+  INSTANTIATE_TEST_SUITE_P(Tiers, suite, testing::ValuesIn(zenkode::kAllIsas), \
+                           tier_name)
 ZK_ON_EVERY_TIER(Utf7Encode);
 ZK_ON_EVERY_TIER(Utf7Decode);
 ZK_ON_EVERY_TIER(Utf7Bounds);
 ZK_ON_EVERY_TIER(Utf7Protocol);
 ZK_ON_EVERY_TIER(Utf7Python);
 
-using EncodeFn = int(ZENKODE_CALL*)(char*, const unsigned short*,
-                                    unsigned int);
+using EncodeFn = int(ZENKODE_CALL*)(char*, const unsigned short*, unsigned int);
 
 const unsigned short* units(const std::u16string& text) {
   return reinterpret_cast<const unsigned short*>(text.c_str());
@@ -127,7 +127,7 @@ Stored<char> to_utf7(const std::u16string& text, unsigned int size,
 Stored<char16_t> from_utf7(const std::string& text, unsigned int size) {
   return call_into<char16_t>(size, [&](char16_t* out, unsigned int n) {
     return on_tier().UTF7ToUnicode(reinterpret_cast<unsigned short*>(out),
-                              text.c_str(), n);
+                                   text.c_str(), n);
   });
 }
 
@@ -376,15 +376,15 @@ TEST_P(Utf7Decode, SingleRuns) {
     const auto stored =
         call_into<char16_t>(c.size, [&](char16_t* out, unsigned int s) {
           return on_tier()._utf7decode(reinterpret_cast<unsigned short*>(out),
-                                  c.text.c_str(), s, &consumed);
+                                       c.text.c_str(), s, &consumed);
         });
     EXPECT_EQ(stored.result, c.result);
     EXPECT_EQ(stored.text, c.stored);
     EXPECT_EQ(consumed, c.consumed);
     int measured_consumed = -7;
-    EXPECT_EQ(
-        on_tier()._utf7decode(nullptr, c.text.c_str(), c.size, &measured_consumed),
-        c.measured);
+    EXPECT_EQ(on_tier()._utf7decode(nullptr, c.text.c_str(), c.size,
+                                    &measured_consumed),
+              c.measured);
     EXPECT_EQ(measured_consumed, c.consumed);
     EXPECT_EQ(on_tier()._utf7decode(nullptr, c.text.c_str(), 0, nullptr),
               c.measured);
@@ -395,7 +395,7 @@ TEST_P(Utf7Decode, OverflowInsideARunKeepsTheUnitsThatFitted) {
   const std::string text = "+AGEAYgBj-";  // "abc"
   const auto stored = call_into<char16_t>(3, [&](char16_t* out, unsigned s) {
     return on_tier()._utf7decode(reinterpret_cast<unsigned short*>(out),
-                            text.c_str(), s, nullptr);
+                                 text.c_str(), s, nullptr);
   });
   EXPECT_EQ(stored.result, -1);
   EXPECT_EQ(stored.text, u"ab\0"s);
@@ -416,14 +416,14 @@ TEST_P(Utf7Bounds, DecodersStopAtTheTerminator) {
     EXPECT_EQ(measured, measure_from_utf7(text));
     std::vector<unsigned short> out(text.size() + 2);
     EXPECT_EQ(on_tier().UTF7ToUnicode(out.data(), guarded.chars(),
-                                 static_cast<unsigned int>(out.size())),
+                                      static_cast<unsigned int>(out.size())),
               measured);
 
     int consumed = -7;
     int plain_consumed = -7;
     EXPECT_EQ(
         on_tier()._utf7decode(out.data(), guarded.chars(),
-                         static_cast<unsigned int>(out.size()), &consumed),
+                              static_cast<unsigned int>(out.size()), &consumed),
         on_tier()._utf7decode(nullptr, text.c_str(), 0, &plain_consumed));
     EXPECT_EQ(consumed, plain_consumed);
     EXPECT_EQ(on_tier()._utf7decode(nullptr, guarded.chars(), 0, nullptr),
@@ -452,7 +452,7 @@ TEST_P(Utf7Bounds, EncodersStopAtTheTerminator) {
     const int measured = on_tier()._utf7encode(nullptr, guarded.units(), 0, n);
     std::string out(static_cast<std::size_t>(measured) + 1, '\0');
     EXPECT_EQ(on_tier()._utf7encode(out.data(), guarded.units(),
-                               static_cast<unsigned int>(out.size()), n),
+                                    static_cast<unsigned int>(out.size()), n),
               measured);
   }
 }
@@ -648,7 +648,8 @@ TEST_P(Utf7Protocol, EncodingGeneratedTexts) {
       ASSERT_EQ(convert(utf7.data(), measured + 1), measured);
       utf7.pop_back();
       check_pieces(convert, encoded_pieces(utf7));
-      EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, strict), measured);
+      EXPECT_EQ(on_tier()._utf16toutf7(nullptr, units(text), 0, strict),
+                measured);
 
       // Whatever the mode, the decoder gives the text back.
       const auto back = from_utf7(utf7, measured + 1);
@@ -714,7 +715,7 @@ TEST_P(Utf7Protocol, DecodingGeneratedRuns) {
     std::vector<unsigned short> out(static_cast<std::size_t>(measured) + 1);
     EXPECT_EQ(
         on_tier()._utf7decode(out.data(), text.c_str(),
-                         static_cast<unsigned int>(out.size()), &consumed),
+                              static_cast<unsigned int>(out.size()), &consumed),
         measured);
     EXPECT_EQ(consumed, measured_consumed);
     EXPECT_GE(consumed, 1);

@@ -106,7 +106,8 @@ TEST_P(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
         for (std::size_t length = 0; length <= 44; ++length) {
           for (const std::size_t before : {0, 1, 7, 29, 60, 63, 64, 90}) {
             for (const std::size_t after : {0, 1, 2, 5, 16, 33}) {
-              const std::vector<u16> text = make_text(before, run, length, after);
+              const std::vector<u16> text =
+                  make_text(before, run, length, after);
               u16* in = buffer + shift;
               std::copy(text.begin(), text.end(), in);
               in[text.size()] = 0;
@@ -115,13 +116,12 @@ TEST_P(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
                 in[k] = k % 3 == 0 ? 0 : 0x3000;
               }
               const std::string expected = model_encode(text, strict);
-              const zenkode::i32 measured =
-                  encode(nullptr, in, 0, strict);
+              const zenkode::i32 measured = encode(nullptr, in, 0, strict);
               ASSERT_EQ(measured, static_cast<zenkode::i32>(expected.size()));
               std::string out(expected.size() + 1, '\x55');
-              const zenkode::i32 written = encode(
-                  reinterpret_cast<u8*>(&out[0]), in,
-                  static_cast<std::uint32_t>(out.size()), strict);
+              const zenkode::i32 written =
+                  encode(reinterpret_cast<u8*>(&out[0]), in,
+                         static_cast<std::uint32_t>(out.size()), strict);
               ASSERT_EQ(written, measured);
               ASSERT_EQ(out, expected + '\0')
                   << "strict " << strict << " shift " << shift << " before "
@@ -140,9 +140,9 @@ TEST_P(Utf7Blocks, EncodesRunsOfEveryLengthAtEveryPosition) {
 // every position relative to the windows, and with the text ending at
 // every place of its last window.
 TEST_P(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
-  const std::vector<u16> others = {'<', '>', '=', '"', '&', ';', '!', '#',
-                                   '+', 0x3042, 0x65E5, 0xFFFF, 0x8000, 0x00E9,
-                                   '~', '\\', '%', 0x0001};
+  const std::vector<u16> others = {'<',    '>',    '=', '"',    '&',    ';',
+                                   '!',    '#',    '+', 0x3042, 0x65E5, 0xFFFF,
+                                   0x8000, 0x00E9, '~', '\\',   '%',    0x0001};
   std::uint32_t seed = 12345;
   const auto next = [&](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -176,11 +176,10 @@ TEST_P(Utf7Blocks, EncodesMarkupWithManyShortRunsAtEveryPosition) {
                     static_cast<zenkode::i32>(expected.size()));
           std::string out(expected.size() + 1, '\x55');
           ASSERT_EQ(encode(reinterpret_cast<u8*>(&out[0]), in,
-                                           static_cast<std::uint32_t>(out.size()),
-                                           strict),
+                           static_cast<std::uint32_t>(out.size()), strict),
                     static_cast<zenkode::i32>(expected.size()));
           ASSERT_EQ(out, expected + '\0') << "round " << round << " shift "
-                                           << shift << " length " << length;
+                                          << shift << " length " << length;
         }
       }
     }
@@ -203,14 +202,15 @@ TEST_P(Utf7Blocks, DecodesRunsOfEveryLengthAtEveryPosition) {
             u8* in = buffer + shift;
             std::copy(encoded.begin(), encoded.end(), in);
             in[encoded.size()] = 0;
-            for (std::size_t k = encoded.size() + 1; k < encoded.size() + 40; ++k) {
+            for (std::size_t k = encoded.size() + 1; k < encoded.size() + 40;
+                 ++k) {
               in[k] = k % 3 == 0 ? 0 : 'A';
             }
             const zenkode::i32 measured = decode(nullptr, in, 0);
             ASSERT_EQ(measured, static_cast<zenkode::i32>(text.size()));
             std::vector<u16> out(text.size() + 1, 0x5555);
-            const zenkode::i32 written = decode(
-                out.data(), in, static_cast<std::uint32_t>(out.size()));
+            const zenkode::i32 written =
+                decode(out.data(), in, static_cast<std::uint32_t>(out.size()));
             ASSERT_EQ(written, measured);
             text.push_back(0);
             ASSERT_EQ(out, text) << encoded << " shift " << shift;
@@ -242,17 +242,25 @@ TEST_P(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
         std::vector<u16> expected = {'a', 'b'};
         std::vector<u8> bytes;
         const auto value = [&](std::size_t i) -> unsigned {
-          return i < d ? zenkode::tables::base64_value_table[static_cast<u8>(digits[i])]
+          return i < d ? zenkode::tables::base64_value_table[static_cast<u8>(
+                             digits[i])]
                        : 0;
         };
         for (std::size_t i = 0; i < d; ++i) {
           const unsigned v = value(i);
           const unsigned w = value(i + 1);
           switch (i % 4) {
-            case 0: bytes.push_back(static_cast<u8>(v << 2 | w >> 4)); break;
-            case 1: bytes.push_back(static_cast<u8>(v << 4 | w >> 2)); break;
-            case 2: bytes.push_back(static_cast<u8>(v << 6 | w)); break;
-            default: break;
+            case 0:
+              bytes.push_back(static_cast<u8>(v << 2 | w >> 4));
+              break;
+            case 1:
+              bytes.push_back(static_cast<u8>(v << 4 | w >> 2));
+              break;
+            case 2:
+              bytes.push_back(static_cast<u8>(v << 6 | w));
+              break;
+            default:
+              break;
           }
         }
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -261,14 +269,15 @@ TEST_P(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
         // With no digits, '+-' stands for '+'.
         if (d == 0 && after[0] == '-') expected.push_back('+');
         const char* rest = after[0] == '-' ? after + 1 : after;
-        for (const char* c = rest; *c != 0; ++c) expected.push_back(static_cast<u8>(*c));
+        for (const char* c = rest; *c != 0; ++c)
+          expected.push_back(static_cast<u8>(*c));
         const zenkode::i32 measured = decode(nullptr, in, 0);
         ASSERT_EQ(measured, static_cast<zenkode::i32>(expected.size()))
             << text << " shift " << shift;
         std::vector<u16> out(expected.size() + 1, 0x5555);
-        ASSERT_EQ(decode(out.data(), in,
-                                           static_cast<std::uint32_t>(out.size())),
-                  measured);
+        ASSERT_EQ(
+            decode(out.data(), in, static_cast<std::uint32_t>(out.size())),
+            measured);
         expected.push_back(0);
         ASSERT_EQ(out, expected) << text << " shift " << shift;
       }
@@ -282,8 +291,9 @@ TEST_P(Utf7Blocks, DecodesOpenRunsOfEveryDigitCount) {
 bool model_decode(const std::string& text, std::vector<u16>& out) {
   out.clear();
   const auto value = [](char c) -> unsigned {
-    return static_cast<u8>(c) < 0x80 ? zenkode::tables::base64_value_table[static_cast<u8>(c)]
-                                     : 0xFF;
+    return static_cast<u8>(c) < 0x80
+               ? zenkode::tables::base64_value_table[static_cast<u8>(c)]
+               : 0xFF;
   };
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<u8>(text[i]);
@@ -300,9 +310,12 @@ bool model_decode(const std::string& text, std::vector<u16>& out) {
     }
     std::size_t j = i + 1;
     std::vector<u8> bytes;
-    for (unsigned phase = 0; j < text.size() && value(text[j]) != 0xFF; ++j, phase = (phase + 1) % 4) {
+    for (unsigned phase = 0; j < text.size() && value(text[j]) != 0xFF;
+         ++j, phase = (phase + 1) % 4) {
       const unsigned v = value(text[j]);
-      const unsigned w = j + 1 < text.size() && value(text[j + 1]) != 0xFF ? value(text[j + 1]) : 0;
+      const unsigned w = j + 1 < text.size() && value(text[j + 1]) != 0xFF
+                             ? value(text[j + 1])
+                             : 0;
       if (phase == 0) bytes.push_back(static_cast<u8>(v << 2 | w >> 4));
       if (phase == 1) bytes.push_back(static_cast<u8>(v << 4 | w >> 2));
       if (phase == 2) bytes.push_back(static_cast<u8>(v << 6 | w));
@@ -322,9 +335,9 @@ bool model_decode(const std::string& text, std::vector<u16>& out) {
 TEST_P(Utf7Blocks, DecodesPiecesAtEveryPosition) {
   alignas(64) u8 buffer[512];
   const std::vector<std::string> pieces = {
-      "+-",   "+ x",  "+AGE-",  "+AGE.", "a-b",    "+-+-", "ab+AGEAYg--",
-      "AB+/", "+",    "+A-+B-", "x\\y", "x~y",    "x\x80y", "x\x01y", "+AGE~",
-      "Zz09+AGE+AGE-", "-+-"};
+      "+-",          "+ x",    "+AGE-", "+AGE.",         "a-b",  "+-+-",
+      "ab+AGEAYg--", "AB+/",   "+",     "+A-+B-",        "x\\y", "x~y",
+      "x\x80y",      "x\x01y", "+AGE~", "Zz09+AGE+AGE-", "-+-"};
   for (const std::string& piece : pieces) {
     for (std::size_t shift = 0; shift < 64; shift += 7) {
       for (std::size_t at = 0; at < 140; ++at) {
@@ -337,13 +350,14 @@ TEST_P(Utf7Blocks, DecodesPiecesAtEveryPosition) {
         std::vector<u16> expected;
         const bool ok = model_decode(text, expected);
         const zenkode::i32 measured = decode(nullptr, in, 0);
-        ASSERT_EQ(measured, ok ? static_cast<zenkode::i32>(expected.size()) : -1)
+        ASSERT_EQ(measured,
+                  ok ? static_cast<zenkode::i32>(expected.size()) : -1)
             << piece << " at " << at << " shift " << shift;
         if (!ok) continue;
         std::vector<u16> out(expected.size() + 1, 0x5555);
-        ASSERT_EQ(decode(out.data(), in,
-                                           static_cast<std::uint32_t>(out.size())),
-                  measured);
+        ASSERT_EQ(
+            decode(out.data(), in, static_cast<std::uint32_t>(out.size())),
+            measured);
         expected.push_back(0);
         ASSERT_EQ(out, expected) << piece << " at " << at << " shift " << shift;
       }

@@ -57,14 +57,25 @@ std::vector<u16> plain_units(const u8* begin, const u8* end) {
 // more, a stray continuation byte, a lead without its continuation bytes
 // and the terminator.
 std::vector<u8> random_text(std::mt19937& random, std::size_t length) {
-  const std::vector<std::string> plain = {"a", "\n", "\xC2\xA9", "\xDF\xBF",
-                                          "\xE3\x81\x82", "\xE9\xBE\xA0",
-                                          "\xEF\xBF\xBF", "\xC1\x80"};
-  const std::vector<std::string> rare = {
-      std::string(1, '\0'), "\xC0\x80",         "\xE0\x80\x80",
-      "\xE0\xA0\x80",       "\xF0\x90\x80\x80", "\xF8",
-      "\xFF",               "\x80",             "\xC2",
-      "\xE3\x81",           "\xC0\xAF"};
+  const std::vector<std::string> plain = {"a",
+                                          "\n",
+                                          "\xC2\xA9",
+                                          "\xDF\xBF",
+                                          "\xE3\x81\x82",
+                                          "\xE9\xBE\xA0",
+                                          "\xEF\xBF\xBF",
+                                          "\xC1\x80"};
+  const std::vector<std::string> rare = {std::string(1, '\0'),
+                                         "\xC0\x80",
+                                         "\xE0\x80\x80",
+                                         "\xE0\xA0\x80",
+                                         "\xF0\x90\x80\x80",
+                                         "\xF8",
+                                         "\xFF",
+                                         "\x80",
+                                         "\xC2",
+                                         "\xE3\x81",
+                                         "\xC0\xAF"};
   std::vector<u8> text;
   while (text.size() < length) {
     const std::string& piece = random() % 40 == 0
@@ -94,18 +105,16 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
       zenkode::utf8_to_ucs2(begin, &length);
       for (std::int32_t i = 0; i < length && *begin != 0; ++i) ++begin;
     }
-    const std::vector<u16> whole = plain_units(begin, buffer + shift +
-                                                          text.size() - 1);
+    const std::vector<u16> whole =
+        plain_units(begin, buffer + shift + text.size() - 1);
 
-    const auto check = [&](const u8* end, std::size_t units,
-                           const char* what) {
+    const auto check = [&](const u8* end, std::size_t units, const char* what) {
       ASSERT_LE(units, whole.size()) << what << " round " << round;
       ASSERT_EQ(plain_units(begin, end).size(), units)
           << what << " round " << round;
     };
     using Count = zenkode::Step<u8> (*)(const u8*) noexcept;
-    using Decode = zenkode::Step<u8> (*)(const u8*, u16*,
-                                         std::size_t) noexcept;
+    using Decode = zenkode::Step<u8> (*)(const u8*, u16*, std::size_t) noexcept;
     const struct {
       Count count;
       Decode decode;
@@ -158,7 +167,10 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   AlignedBytes<1024> storage;
   u8* const buffer = storage.data();
   std::string text;
-  while (text.size() < 900) text += "\xE3\x81\x82" "a\xC2\xA9";
+  while (text.size() < 900)
+    text +=
+        "\xE3\x81\x82"
+        "a\xC2\xA9";
   text.resize(900 - 900 % 6);
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = 0;
@@ -167,19 +179,19 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   std::vector<u16> out(1024);
   EXPECT_EQ(block_of(zenkode::utf8_wide::count_avx2(buffer).in, 32),
             buffer + text.size() / 32 * 32 - 32);
-  EXPECT_EQ(block_of(zenkode::utf8_wide::decode_avx2(buffer, out.data(),
-                                                     out.size())
-                         .in,
-                     32),
-            buffer + text.size() / 32 * 32 - 32);
+  EXPECT_EQ(
+      block_of(
+          zenkode::utf8_wide::decode_avx2(buffer, out.data(), out.size()).in,
+          32),
+      buffer + text.size() / 32 * 32 - 32);
   if (!zenkode::isa::runs(zenkode::Isa::avx512)) return;
   EXPECT_EQ(block_of(zenkode::utf8_wide::count_avx512(buffer).in, 64),
             buffer + text.size() / 64 * 64);
-  EXPECT_EQ(block_of(zenkode::utf8_wide::decode_avx512(buffer, out.data(),
-                                                       out.size())
-                         .in,
-                     64),
-            buffer + text.size() / 64 * 64);
+  EXPECT_EQ(
+      block_of(
+          zenkode::utf8_wide::decode_avx512(buffer, out.data(), out.size()).in,
+          64),
+      buffer + text.size() / 64 * 64);
 }
 #endif
 
@@ -216,13 +228,24 @@ void compare(const std::string& text, std::size_t shift, const char* what) {
 }
 
 TEST(Utf8ToUnicodeBlocks, SequencesNoBlockTakesAtEveryPlace) {
-  const std::string breakers[] = {
-      std::string(1, '\0'), "\xC0\x80", "\xE0\x80\x80", "\xF0\x90\x80\x80",
-      "\xFC\x80",           "\x80",     "\xC2" "A",     "\xE3\x81" "A",
-      "\xE3" "AB",          "\xC1\xBF"};
-  for (const std::string& plain_piece :
-       {std::string("\xE3\x81\x82"), std::string("\xE3\x81\x82" "a"),
-        std::string("\xD0\x96" "\xE3\x81\x82")}) {
+  const std::string breakers[] = {std::string(1, '\0'),
+                                  "\xC0\x80",
+                                  "\xE0\x80\x80",
+                                  "\xF0\x90\x80\x80",
+                                  "\xFC\x80",
+                                  "\x80",
+                                  "\xC2"
+                                  "A",
+                                  "\xE3\x81"
+                                  "A",
+                                  "\xE3"
+                                  "AB",
+                                  "\xC1\xBF"};
+  for (const std::string& plain_piece : {std::string("\xE3\x81\x82"),
+                                         std::string("\xE3\x81\x82"
+                                                     "a"),
+                                         std::string("\xD0\x96"
+                                                     "\xE3\x81\x82")}) {
     std::string filler;
     while (filler.size() < 200) filler += plain_piece;
     for (const std::string& breaker : breakers) {

@@ -22,8 +22,8 @@
 
 namespace {
 
-using zenkode::Isa;
 using zenkode::i32;
+using zenkode::Isa;
 using zenkode::u16;
 using zenkode::u8;
 

@@ -34,15 +34,13 @@ Ucs2 ucs2(const Units& units) { return {units.begin(), units.end()}; }
 
 // The two converters on one tier, in the exported functions' shape.
 template <Isa kIsa>
-int utf8_to_unicode_on(unsigned short* out, const char* in,
-                       unsigned int size) {
+int utf8_to_unicode_on(unsigned short* out, const char* in, unsigned int size) {
   return zenkode::utf8_to_unicode(reinterpret_cast<zenkode::u16*>(out),
                                   reinterpret_cast<const zenkode::u8*>(in),
                                   size, kIsa);
 }
 template <Isa kIsa>
-int unicode_to_utf8_on(char* out, const unsigned short* in,
-                       unsigned int size) {
+int unicode_to_utf8_on(char* out, const unsigned short* in, unsigned int size) {
   return zenkode::unicode_to_utf8(reinterpret_cast<zenkode::u8*>(out),
                                   reinterpret_cast<const zenkode::u16*>(in),
                                   size, kIsa);
@@ -73,7 +71,8 @@ class Utf8OnTier : public ::testing::TestWithParam<Tier> {
  protected:
   void SetUp() override {
     if (!zenkode::isa::runs(GetParam().isa)) {
-      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam().isa);
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
     }
   }
   Units decode(const std::string& utf8) const {
@@ -86,11 +85,11 @@ class Utf8OnTier : public ::testing::TestWithParam<Tier> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Tiers, Utf8OnTier, ::testing::ValuesIn(kTiers),
-    [](const ::testing::TestParamInfo<Tier>& info) {
-      return std::string(zenkode::isa::name(info.param.isa));
-    });
+INSTANTIATE_TEST_SUITE_P(Tiers, Utf8OnTier, ::testing::ValuesIn(kTiers),
+                         [](const ::testing::TestParamInfo<Tier>& info) {
+                           return std::string(
+                               zenkode::isa::name(info.param.isa));
+                         });
 
 // Every BMP character as Python's utf-8 codec encodes it, from
 // tests/data/utf8/bmp.txt (made by make_bmp.py beside it): one line per

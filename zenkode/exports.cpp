@@ -24,7 +24,7 @@
 #define ZK_VISIBLE __attribute__((visibility("default")))
 #endif
 
-#define ZK_EXPORT(ret, name, params)                                    \
+#define ZK_EXPORT(ret, name, params)                                      \
   extern "C" ZK_VISIBLE ret ZENKODE_CALL zk_##name params ZK_LABEL(name); \
   extern "C" ret ZENKODE_CALL zk_##name params
 
@@ -119,7 +119,8 @@ ZK_EXPORT(int, UnicodeToSjis,
   return unicode_to_sjis(bytes(out), units(in), size);
 }
 
-ZK_EXPORT(int, SjisToIso2022jp3, (char* out, const char* in, unsigned int size)) {
+ZK_EXPORT(int, SjisToIso2022jp3,
+          (char* out, const char* in, unsigned int size)) {
   return sjis_to_iso2022jp(bytes(out), bytes(in), size, 0);
 }
 
@@ -133,7 +134,8 @@ ZK_EXPORT(int, SjisToIso2022jp3Compatible,
   return sjis_to_iso2022jp(bytes(out), bytes(in), size, 2);
 }
 
-ZK_EXPORT(int, Iso2022jpToSjis, (char* out, const char* in, unsigned int size)) {
+ZK_EXPORT(int, Iso2022jpToSjis,
+          (char* out, const char* in, unsigned int size)) {
   return iso2022jp_to_sjis(bytes(out), bytes(in), size);
 }
 
@@ -145,7 +147,8 @@ ZK_EXPORT(int, EucToSjis, (char* out, const char* in, unsigned int size)) {
   return euc_to_sjis(bytes(out), bytes(in), size);
 }
 
-ZK_EXPORT(int, X0201ToX0208Kana, (char* out, const char* in, unsigned int size)) {
+ZK_EXPORT(int, X0201ToX0208Kana,
+          (char* out, const char* in, unsigned int size)) {
   return x0201_to_x0208_kana(bytes(out), bytes(in), size);
 }
 

@@ -228,7 +228,8 @@ int ZENKODE_CALL X0201ToX0208Kana(char *out, const char *in, unsigned int size);
  * same character ('?' where JIS X 0213 lacks it); half-width katakana are
  * widened. A lead byte before the terminator is written with a 0x00 after
  * it and is the last, also where its number lies in a range (EE 00). */
-int ZENKODE_CALL WinsjisToSzenkode(char *out, const char *in, unsigned int size);
+int ZENKODE_CALL WinsjisToSzenkode(char *out, const char *in,
+                                   unsigned int size);
 int ZENKODE_CALL UnicodeToUTF8(char *out, const unsigned short *in,
                                unsigned int size);
 /* Ends at a decoded value of 0 (an overlong C0 80 too). Sequences of 4-6

@@ -218,8 +218,9 @@ void InstallShiftJisLibrary(TFakePlatform& Platform) {
   // they stand for.
   Platform.Exports["GetZenkodeVersion"] = reinterpret_cast<FARPROC>(
       static_cast<Version>([]() ZENKODE_CALL { return 122; }));
-  Platform.Exports["GetKanjiCodeType"] = reinterpret_cast<FARPROC>(
-      static_cast<Detect>([](const char*, int) ZENKODE_CALL { return KC_SJIS; }));
+  Platform.Exports["GetKanjiCodeType"] =
+      reinterpret_cast<FARPROC>(static_cast<Detect>(
+          [](const char*, int) ZENKODE_CALL { return KC_SJIS; }));
 }
 
 }  // namespace harvelle::testing

@@ -15,8 +15,8 @@ using testing::TFakePlatform;
 using Texts = std::vector<std::string>;
 
 // The exact bytes of the output page around the pages' lines.
-using testing::Header;
 using testing::Footer;
+using testing::Header;
 const std::string Searching = "\x8C\x9F\x8D\xF5\x92\x86...";
 const std::string Generating = "\x90\xB6\x90\xAC\x92\x86 ";
 const std::string Done = "\x8A\xAE\x97\xB9";

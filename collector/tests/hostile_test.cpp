@@ -44,8 +44,8 @@ using testing::TProgramRun;
 using testing::TTempFolder;
 using testing::WriteFile;
 
-using testing::Header;
 using testing::Footer;
+using testing::Header;
 using testing::LineEnd;
 
 // これはテストです, in UTF-8 and in Shift_JIS.

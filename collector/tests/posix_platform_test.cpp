@@ -238,7 +238,9 @@ TEST(PosixDialog, CaptionsInEnglishWhereJapaneseCannotBeShown) {
       {"\x8A\xAE\x97\xB9", "Done"},
       {"plain", "plain"},
       // Another text: never a question mark for what cannot be shown.
-      {"a\x82\xA0" "b", "a<82><A0>b"},
+      {"a\x82\xA0"
+       "b",
+       "a<82><A0>b"},
   };
   for (const auto& [Sjis, Shown] : Cases)
     EXPECT_EQ(Platform.TerminalText(Sjis, E::Ascii), Shown) << Shown;

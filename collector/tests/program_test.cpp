@@ -17,8 +17,8 @@ using testing::ReadFile;
 using testing::TProgramRun;
 using testing::WriteFile;
 
-using testing::Header;
 using testing::Footer;
+using testing::Header;
 
 struct TPage {
   const char* Path;
@@ -170,7 +170,10 @@ TEST(Program, HelpAndVersionPrintWithoutARun) {
       {{"--version"}, 0, "harvelle 1.22.0\n", ""},
       {{"--help"}, 0, "usage: harvelle [--help | --version]\n", ""},
       {{"-x"}, 2, "", "harvelle: unexpected argument \"-x\"\n"},
-      {{"--help", "--version"}, 2, "", "harvelle: unexpected argument \"--help\"\n"},
+      {{"--help", "--version"},
+       2,
+       "",
+       "harvelle: unexpected argument \"--help\"\n"},
       {{""}, 2, "", "harvelle: unexpected argument \"\"\n"},
   };
   for (const auto& C : Cases) {

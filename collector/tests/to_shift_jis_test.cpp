@@ -59,22 +59,24 @@ class ToShiftJisTest : public ::testing::Test {
       Record.DetectedCount = Count;
       return Record.CodeType;
     };
-    K.Iso2022jpToSjis = [](char* Out, const char* In, unsigned int Size) ZENKODE_CALL {
+    K.Iso2022jpToSjis = [](char* Out, const char* In,
+                           unsigned int Size) ZENKODE_CALL {
       return ByteConverter<'J'>(Out, In, Size, "Iso2022jpToSjis");
     };
-    K.EucToSjis = [](char* Out, const char* In, unsigned int Size) ZENKODE_CALL {
-      return ByteConverter<'E'>(Out, In, Size, "EucToSjis");
-    };
-    K.UTF8ToUnicode = [](unsigned short* Out, const char* In,
-                         unsigned int Size) ZENKODE_CALL {
-      Note("UTF8ToUnicode", Size);
-      return ToUnits(Out, In, Size, false);
-    };
-    K.UTF7ToUnicode = [](unsigned short* Out, const char* In,
-                         unsigned int Size) ZENKODE_CALL {
-      Note("UTF7ToUnicode", Size);
-      return ToUnits(Out, In, Size, true);
-    };
+    K.EucToSjis = [](char* Out, const char* In, unsigned int Size)
+                      ZENKODE_CALL {
+                        return ByteConverter<'E'>(Out, In, Size, "EucToSjis");
+                      };
+    K.UTF8ToUnicode = [](unsigned short* Out, const char* In, unsigned int Size)
+                          ZENKODE_CALL {
+                            Note("UTF8ToUnicode", Size);
+                            return ToUnits(Out, In, Size, false);
+                          };
+    K.UTF7ToUnicode = [](unsigned short* Out, const char* In, unsigned int Size)
+                          ZENKODE_CALL {
+                            Note("UTF7ToUnicode", Size);
+                            return ToUnits(Out, In, Size, true);
+                          };
     // Units back to bytes, upper-cased so that a conversion shows.
     K.UnicodeToSjis = [](char* Out, const unsigned short* In,
                          unsigned int Size) ZENKODE_CALL {

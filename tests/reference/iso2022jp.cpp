@@ -56,8 +56,8 @@ enum class State : u8 {
   roman,     // JIS X 0201 Roman
   katakana,  // JIS X 0201 katakana
   jisx0208,
-  plane1,    // JIS X 0213 plane 1
-  plane2,    // JIS X 0213 plane 2
+  plane1,  // JIS X 0213 plane 1
+  plane2,  // JIS X 0213 plane 2
   jisx0212,
 };
 
@@ -68,7 +68,7 @@ struct Sequence {
 
 // In the order they are tried; "$ (" ones first, before "$ @" and "$ B".
 constexpr Sequence kSequences[] = {
-    {"$(O", State::plane1}, {"$(P", State::plane2}, {"$(D", State::jisx0212},
+    {"$(O", State::plane1},  {"$(P", State::plane2},  {"$(D", State::jisx0212},
     {"$@", State::jisx0208}, {"$B", State::jisx0208}, {"(B", State::ascii},
     {"(J", State::roman},    {"(I", State::katakana},
 };

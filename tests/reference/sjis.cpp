@@ -171,8 +171,8 @@ u16 sjis_to_ucs2(u32 code) noexcept {
   if (code <= 0x7F) return static_cast<u16>(code);
   if (is_hankana(code)) return static_cast<u16>(code + 0xFEC0);
   if (!is_double_byte(code)) return 0;
-  const u16 unit =
-      t::sjis2unicode_table[lead_row(code >> 8) * 188 + trail_column(code & 0xFF)];
+  const u16 unit = t::sjis2unicode_table[lead_row(code >> 8) * 188 +
+                                         trail_column(code & 0xFF)];
   return unit != 0 ? unit : u16{0x3013};
 }
 

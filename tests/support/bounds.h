@@ -20,10 +20,12 @@ inline constexpr OutputBound kOutputBounds[] = {
     {"UnicodeToSjis", [](std::uint64_t n) { return 2 * n; }},
     // Half-width katakana and ASCII by turns: ESC $ ( O and the character
     // for one byte, ESC ( B and the byte for the next.
-    {"SjisToIso2022jp3", [](std::uint64_t n) { return n == 0 ? 0 : 5 * n + 1; }},
+    {"SjisToIso2022jp3",
+     [](std::uint64_t n) { return n == 0 ? 0 : 5 * n + 1; }},
     // The same, with the kana under the shorter ESC $ B.
     {"SjisToIso2022jp3Strict", [](std::uint64_t n) { return (9 * n + 1) / 2; }},
-    {"SjisToIso2022jp3Compatible", [](std::uint64_t n) { return (9 * n + 1) / 2; }},
+    {"SjisToIso2022jp3Compatible",
+     [](std::uint64_t n) { return (9 * n + 1) / 2; }},
     {"Iso2022jpToSjis", [](std::uint64_t n) { return n; }},
     // Half-width katakana widen to two bytes; a plane-2 lead byte before the
     // terminator gives SS3 and two bytes.
@@ -36,7 +38,8 @@ inline constexpr OutputBound kOutputBounds[] = {
     {"UTF8ToUnicode", [](std::uint64_t n) { return n; }},
     // One-unit runs ("+xxx-", five bytes) between direct characters.
     {"UnicodeToUTF7", [](std::uint64_t n) { return n == 0 ? 0 : 3 * n + 2; }},
-    {"UnicodeToUTF7Strict", [](std::uint64_t n) { return n == 0 ? 0 : 3 * n + 2; }},
+    {"UnicodeToUTF7Strict",
+     [](std::uint64_t n) { return n == 0 ? 0 : 3 * n + 2; }},
     {"UTF7ToUnicode", [](std::uint64_t n) { return n; }},
     // n bytes from the '+' on; "+-" gives one unit.
     {"_utf7decode", [](std::uint64_t n) { return n / 2; }},

@@ -82,8 +82,8 @@ inline Converted convert(ByteConverter f, const std::string& in) {
 struct ByteCase {
   static constexpr int kOutLength = -2;
 
-  const char* in;   // spaced hex
-  const char* out;  // spaced hex; nullptr: only the result is fixed
+  const char* in;           // spaced hex
+  const char* out;          // spaced hex; nullptr: only the result is fixed
   int result = kOutLength;  // by default the number of bytes of out
 };
 
@@ -147,8 +147,8 @@ inline std::string random_text(std::mt19937& rng,
   std::string text;
   for (std::size_t n = count(rng); n > 0; --n) {
     const std::string& piece = pieces[pick(rng)];
-    text += piece.empty() ? std::string(1, static_cast<char>(byte(rng)))
-                          : piece;
+    text +=
+        piece.empty() ? std::string(1, static_cast<char>(byte(rng))) : piece;
   }
   return text;
 }

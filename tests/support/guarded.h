@@ -79,8 +79,8 @@ class GuardedText {
     return info.dwPageSize;
   }
   static void* map(std::size_t size) {
-    void* p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT,
-                           PAGE_READWRITE);
+    void* p =
+        VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (p == nullptr) std::abort();
     return p;
   }

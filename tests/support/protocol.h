@@ -39,8 +39,8 @@ int run_into(const Convert<Unit>& convert, unsigned int size,
   const int result = convert(buffer.data() + 1, size);
   EXPECT_EQ(buffer[0], canary) << "wrote before the buffer, size " << size;
   for (std::size_t i = 1 + size; i < buffer.size(); ++i) {
-    EXPECT_EQ(buffer[i], canary) << "wrote past size " << size << " at "
-                                 << i - 1;
+    EXPECT_EQ(buffer[i], canary)
+        << "wrote past size " << size << " at " << i - 1;
   }
   buffer.erase(buffer.begin());
   return result;
@@ -89,8 +89,8 @@ int check_protocol(const Convert<Unit>& convert,
     std::size_t written = 0;
     while (written < size && a[written] == b[written]) ++written;
     for (std::size_t i = written; i < size; ++i) {
-      EXPECT_NE(a[i], b[i]) << "size " << size << ": unit " << i
-                            << " written after a gap";
+      EXPECT_NE(a[i], b[i])
+          << "size " << size << ": unit " << i << " written after a gap";
     }
     std::size_t stored = written;
     bool terminated = false;
@@ -103,8 +103,8 @@ int check_protocol(const Convert<Unit>& convert,
         // what a buffer of this size keeps, the last piece that ends before
         // its last unit, found from the size before.
         const Overflow& before = overflows.back();
-        terminated = written - 1 == (before.terminated ? before.size
-                                                       : before.stored);
+        terminated =
+            written - 1 == (before.terminated ? before.size : before.stored);
       }
       if (terminated) stored = written - 1;
     }
@@ -139,8 +139,7 @@ int check_converter(int(ZENKODE_CALL* f)(Out*, const In*, unsigned int),
                     const std::basic_string<In>& in,
                     Termination t = Termination::standard) {
   return check_protocol<Out>(
-      [&](Out* out, unsigned int size) { return f(out, in.c_str(), size); },
-      t);
+      [&](Out* out, unsigned int size) { return f(out, in.c_str(), size); }, t);
 }
 
 }  // namespace zktest

@@ -208,14 +208,16 @@ struct Options {
 void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
   std::vector<char> Bytes;
   bool More = true;
-  const std::size_t First =
-      Chosen.From == Auto ? std::max(Chosen.Window, DetectBytes) : Chosen.Window;
+  const std::size_t First = Chosen.From == Auto
+                                ? std::max(Chosen.Window, DetectBytes)
+                                : Chosen.Window;
   while (More && Bytes.size() < First)
     More = In.Read(Bytes, First - Bytes.size());
   const Detected Found = Detect(Bytes.data(), Bytes.size(), Chosen.From);
   if (Found.Result == Detected::Undecided)
     throw Failure{In.Name + ": cannot tell the encoding (the detection says " +
-                  Found.Name + "); name it with -f, e.g. -f sjis, -f euc or -f utf8"};
+                  Found.Name +
+                  "); name it with -f, e.g. -f sjis, -f euc or -f utf8"};
   Settings Setting;
   Setting.From = Found.From;
   Setting.To = Chosen.To;
@@ -226,12 +228,14 @@ void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
   Converter Convert(Setting, Out);
   try {
     // The bytes read for detection go in window by window too.
-    for (std::size_t At = Found.MarkLength; At < Bytes.size(); At += Chosen.Window)
+    for (std::size_t At = Found.MarkLength; At < Bytes.size();
+         At += Chosen.Window)
       Convert.Feed(Bytes.data() + At,
                    std::min(Chosen.Window, Bytes.size() - At));
     // The rest is read straight into the first step's text.
     while (More) {
-      const std::size_t Got = In.ReadInto(Convert.Space(Chosen.Window), Chosen.Window);
+      const std::size_t Got =
+          In.ReadInto(Convert.Space(Chosen.Window), Chosen.Window);
       Convert.Commit(Got);
       More = Got > 0;
     }
@@ -243,7 +247,8 @@ void ConvertOne(Input& In, Output& Out, const Options& Chosen) {
 
 void GuessOne(Input& In) {
   std::vector<char> Bytes;
-  while (Bytes.size() < DetectBytes && In.Read(Bytes, DetectBytes - Bytes.size())) {
+  while (Bytes.size() < DetectBytes &&
+         In.Read(Bytes, DetectBytes - Bytes.size())) {
   }
   std::printf("%s\n", Detect(Bytes.data(), Bytes.size(), Auto).Name);
 }
@@ -336,14 +341,14 @@ Options Parse(int Argc, char** Argv) {
     } else if (Name == "-f" || Name == "--from") {
       const std::string Encoding = TakeValue();
       if (!Lookup(FromNames, Encoding, Chosen.From))
-        UsageError("unknown input encoding \"" + Encoding + "\" (known:" +
-                   Known(FromNames) + ")");
+        UsageError("unknown input encoding \"" + Encoding +
+                   "\" (known:" + Known(FromNames) + ")");
     } else if (Name == "-t" || Name == "--to") {
       const std::string Encoding = TakeValue();
       int To = 0;
       if (!Lookup(ToNames, Encoding, To))
-        UsageError("unknown output encoding \"" + Encoding + "\" (known:" +
-                   Known(ToNames) + ")");
+        UsageError("unknown output encoding \"" + Encoding +
+                   "\" (known:" + Known(ToNames) + ")");
       Chosen.To = static_cast<Target>(To);
     } else if (Name == "-o" || Name == "--output") {
       Chosen.OutputFile = TakeValue();
@@ -384,7 +389,8 @@ int Run(int Argc, char** Argv) {
         if (Chosen.Files.size() > 1) std::printf("%s: ", In.Name.c_str());
         GuessOne(In);
       }
-      if (std::fflush(stdout) != 0) throw Failure{SystemError("standard output")};
+      if (std::fflush(stdout) != 0)
+        throw Failure{SystemError("standard output")};
       return 0;
     }
     std::unique_ptr<ReplacedFile> Replaced;

@@ -87,17 +87,18 @@ namespace {
 enum class Stop { None, Nul, Error };
 
 struct ScanResult {
-  std::size_t Next = 0;     // first unit not yet scanned
-  std::size_t Cut = None;   // a place to cut found by this scan
-  Stop Kind = Stop::None;   // the scan stopped at At:
-  std::size_t At = None;    // a 0 unit, or an ill-formed character
+  std::size_t Next = 0;       // first unit not yet scanned
+  std::size_t Cut = None;     // a place to cut found by this scan
+  Stop Kind = Stop::None;     // the scan stopped at At:
+  std::size_t At = None;      // a 0 unit, or an ill-formed character
   std::size_t NulLength = 1;  // bytes of the 0 unit in UCS-2 input
   std::size_t BadLength = 0;  // units of the ill-formed character
   const char* Error = "";     // what is wrong with it
 };
 
 // The scan stopped at an ill-formed character.
-void Refuse(ScanResult& R, std::size_t At, std::size_t Length, const char* Why) {
+void Refuse(ScanResult& R, std::size_t At, std::size_t Length,
+            const char* Why) {
   R.Next = At;
   R.Kind = Stop::Error;
   R.At = At;
@@ -116,17 +117,22 @@ inline bool PlainAscii8(const unsigned char* P) {
 // The length of the well-formed UTF-8 sequence that B starts; 0 for a byte
 // that starts none.
 inline std::size_t Utf8Length(unsigned char B) {
-  return B < 0x80 ? 1 : B < 0xC2 ? 0 : B < 0xE0 ? 2 : B < 0xF0 ? 3 : B < 0xF5 ? 4 : 0;
+  return B < 0x80   ? 1
+         : B < 0xC2 ? 0
+         : B < 0xE0 ? 2
+         : B < 0xF0 ? 3
+         : B < 0xF5 ? 4
+                    : 0;
 }
 
 // Whether C may be byte K (from 1) of a well-formed sequence led by B.
 inline bool FitsAt(unsigned char B, std::size_t K, unsigned char C) {
   unsigned char Low = 0x80, High = 0xBF;
   if (K == 1) {
-    if (B == 0xE0) Low = 0xA0;      // overlong
-    if (B == 0xED) High = 0x9F;     // surrogates
-    if (B == 0xF0) Low = 0x90;      // overlong
-    if (B == 0xF4) High = 0x8F;     // above U+10FFFF
+    if (B == 0xE0) Low = 0xA0;   // overlong
+    if (B == 0xED) High = 0x9F;  // surrogates
+    if (B == 0xF0) Low = 0x90;   // overlong
+    if (B == 0xF4) High = 0x8F;  // above U+10FFFF
   }
   return C >= Low && C <= High;
 }
@@ -158,10 +164,14 @@ struct Bytes32 {
     return Mask(Within(A, Low, High), Within(B, Low, High));
   }
   static __m128i Within(__m128i V, int Low, int High) {
-    const __m128i Above = Low == -128 ? _mm_cmpeq_epi8(V, V)
-                                      : _mm_cmpgt_epi8(V, _mm_set1_epi8(static_cast<char>(Low - 1)));
-    const __m128i Below = High == 127 ? _mm_cmpeq_epi8(V, V)
-                                      : _mm_cmplt_epi8(V, _mm_set1_epi8(static_cast<char>(High + 1)));
+    const __m128i Above =
+        Low == -128
+            ? _mm_cmpeq_epi8(V, V)
+            : _mm_cmpgt_epi8(V, _mm_set1_epi8(static_cast<char>(Low - 1)));
+    const __m128i Below =
+        High == 127
+            ? _mm_cmpeq_epi8(V, V)
+            : _mm_cmplt_epi8(V, _mm_set1_epi8(static_cast<char>(High + 1)));
     return _mm_and_si128(Above, Below);
   }
   std::uint64_t Equal(int Value) const {
@@ -170,7 +180,9 @@ struct Bytes32 {
   }
   static std::uint64_t Mask(__m128i Low, __m128i High) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(Low)) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(High))) << 16;
+           static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm_movemask_epi8(High)))
+               << 16;
   }
 };
 constexpr std::uint64_t All32 = 0xFFFFFFFFu;
@@ -186,7 +198,8 @@ inline std::size_t SjisBlock(const unsigned char* T) {
 #if defined(__SSE2__)
   const Bytes32 V(T);
   const std::uint64_t Lead = V.Within(-127, -97) | V.Within(-32, -4);
-  const std::uint64_t Bad = V.Equal(0) | V.Equal(-128) | V.Equal(-96) | V.Within(-3, -1);
+  const std::uint64_t Bad =
+      V.Equal(0) | V.Equal(-128) | V.Equal(-96) | V.Within(-3, -1);
   if (Bad != 0) return 0;
   const std::uint64_t Odd = OddRunEnds(Lead);
   if (Odd & (V.Within(1, 0x3F) | V.Equal(0x7F))) return 0;
@@ -225,7 +238,7 @@ inline std::size_t Utf8Block(const unsigned char* T) {
   if ((Lead | Tail | V.Within(1, 0x7F)) != All32) return 0;
   const std::uint64_t Wanted = Lead << 1 | Lead << 2;
   if ((Wanted & All32) != Tail) return 0;
-  const std::uint64_t Cut = Wanted >> 32;  // sequences past the end
+  const std::uint64_t Cut = Wanted >> 32;    // sequences past the end
   return Cut == 0 ? 32 : Cut & 2 ? 31 : 30;  // a lead byte at 31 or 30
 #else
   (void)T;
@@ -244,7 +257,8 @@ inline std::size_t JisBlock(const unsigned char* T, bool TwoByte) {
   if (TwoByte) {
     Plain = V.Within(0x21, 0x7E);
   } else {
-    Plain = V.Within(1, 0x7F) & ~(V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F));
+    Plain =
+        V.Within(1, 0x7F) & ~(V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F));
   }
   const std::size_t Run =
       static_cast<std::size_t>(__builtin_ctzll(~Plain));  // bit 32 is clear
@@ -281,7 +295,9 @@ class Scanner {
   virtual void Check() {}
 };
 
-bool IsSjisLead(u8 B) { return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC); }
+bool IsSjisLead(u8 B) {
+  return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
+}
 bool IsHalfWidthKana(u8 B) { return B >= 0xA1 && B <= 0xDF; }
 
 // Shift_JIS as _getsjis reads it: a lead byte takes the next byte whatever
@@ -490,7 +506,6 @@ class EucScanner : public Scanner<char> {
     R.Next = I;
   }
   static bool IsEucByte(u8 B) { return B >= 0xA1 && B <= 0xFE; }
-
 };
 
 // UTF-8, checked: the well-formed sequences of one to three bytes, the ones
@@ -534,8 +549,8 @@ class Utf8Scanner : public Scanner<char> {
       if (K < Length && I + K == End && !Eof) break;  // more may follow
       if (K < Length || Length == 0) {
         R.Cut = Cut;
-        return Refuse(R, I, K,
-                      I + K == End ? "a UTF-8 sequence cut short" : "not UTF-8");
+        return Refuse(
+            R, I, K, I + K == End ? "a UTF-8 sequence cut short" : "not UTF-8");
       }
       if (Length == 4) {
         R.Cut = Cut;
@@ -581,7 +596,8 @@ class JisScanner : public Scanner<char> {
         if (Seen < 3 && I + 1 + Seen == End && !Eof) break;
         const std::size_t Length = Designate(T + I + 1, Seen);
         if (Length == 1)
-          return Refuse(R, I, 1, "an escape sequence that designates no known set");
+          return Refuse(R, I, 1,
+                        "an escape sequence that designates no known set");
         I += Length;
       } else if (B == 0x0F && State == Kana) {
         State = Roman;
@@ -660,9 +676,11 @@ class JisScanner : public Scanner<char> {
 int Utf7Class(unsigned Unit) {
   if (Unit >= 0x80) return 0;
   if ((Unit >= 'A' && Unit <= 'Z') || (Unit >= 'a' && Unit <= 'z') ||
-      (Unit >= '0' && Unit <= '9') || std::strchr("'(),-./:?@ \t\r\n", static_cast<int>(Unit)))
+      (Unit >= '0' && Unit <= '9') ||
+      std::strchr("'(),-./:?@ \t\r\n", static_cast<int>(Unit)))
     return Unit == 0 ? 0 : 1;
-  if (Unit != 0 && std::strchr("!\"#$%&*;<=>[]^_{}`|", static_cast<int>(Unit))) return 2;
+  if (Unit != 0 && std::strchr("!\"#$%&*;<=>[]^_{}`|", static_cast<int>(Unit)))
+    return 2;
   if (Unit == '+') return 3;
   return 0;
 }
@@ -811,8 +829,7 @@ class Runner {
   virtual ~Runner() = default;
   // Converts Text[0, Length) (with a 0 unit at Length) and passes the
   // result on.
-  virtual void Run(const In* Text, std::size_t Length,
-                   Receiver<Out>& Next) = 0;
+  virtual void Run(const In* Text, std::size_t Length, Receiver<Out>& Next) = 0;
 };
 
 template <typename Out, typename In>
@@ -863,7 +880,8 @@ class LibraryRunner : public Runner<In, Out> {
 // Shift_JIS to Shift_JIS unchanged.
 class CopyRunner : public Runner<char, char> {
  public:
-  void Run(const char* Text, std::size_t Length, Receiver<char>& Next) override {
+  void Run(const char* Text, std::size_t Length,
+           Receiver<char>& Next) override {
     Next.Put(Text, Length);
   }
 };
@@ -1025,11 +1043,11 @@ class Step : public Receiver<In> {
   std::unique_ptr<Scanner<In>> Scan;
   std::unique_ptr<Runner<In, Out>> Run;
   std::unique_ptr<Receiver<Out>> Next;
-  Units<In> Buffer;            // Head units of room, the text, a 0 unit
-  std::size_t Length = 0;      // of the text
-  std::size_t Scanned = 0;     // of the text
-  std::size_t Cut = None;      // the last place to cut found
-  std::size_t Offset = 0;      // of the text's first unit in the input
+  Units<In> Buffer;         // Head units of room, the text, a 0 unit
+  std::size_t Length = 0;   // of the text
+  std::size_t Scanned = 0;  // of the text
+  std::size_t Cut = None;   // the last place to cut found
+  std::size_t Offset = 0;   // of the text's first unit in the input
   bool Source = false;
   bool Substitute = false;
   bool Dropping = false;
@@ -1129,16 +1147,24 @@ std::string Replacement(Target To) {
   static const u16 Unit[] = {0xFFFD, 0};
   const char* const Geta = "\x81\xAC";
   switch (To) {
-    case Target::Sjis: return Geta;
-    case Target::Euc: return Encoded<char>(SjisToEuc, Geta);
-    case Target::Jis: return Encoded<char>(SjisToIso2022jp3, Geta);
-    case Target::JisStrict: return Encoded<char>(SjisToIso2022jp3Strict, Geta);
+    case Target::Sjis:
+      return Geta;
+    case Target::Euc:
+      return Encoded<char>(SjisToEuc, Geta);
+    case Target::Jis:
+      return Encoded<char>(SjisToIso2022jp3, Geta);
+    case Target::JisStrict:
+      return Encoded<char>(SjisToIso2022jp3Strict, Geta);
     case Target::JisCompatible:
       return Encoded<char>(SjisToIso2022jp3Compatible, Geta);
-    case Target::Utf8: return Encoded<u16>(UnicodeToUTF8, Unit);
-    case Target::Utf7: return Encoded<u16>(UnicodeToUTF7, Unit);
-    case Target::Utf7Strict: return Encoded<u16>(UnicodeToUTF7Strict, Unit);
-    case Target::Ucs2: break;
+    case Target::Utf8:
+      return Encoded<u16>(UnicodeToUTF8, Unit);
+    case Target::Utf7:
+      return Encoded<u16>(UnicodeToUTF7, Unit);
+    case Target::Utf7Strict:
+      return Encoded<u16>(UnicodeToUTF7Strict, Unit);
+    case Target::Ucs2:
+      break;
   }
   return "\xFD\xFF";
 }
@@ -1166,16 +1192,18 @@ std::unique_ptr<Receiver<char>> FromSjis(Target To, bool Widen, Output& Out,
     case Target::JisCompatible:
       Chain = MakeStep<char, char>(
           new SjisScanner(true),
-          Library<char, char>(To == Target::Jis         ? SjisToIso2022jp3
-                              : To == Target::JisStrict ? SjisToIso2022jp3Strict
-                                                        : SjisToIso2022jp3Compatible,
+          Library<char, char>(To == Target::Jis ? SjisToIso2022jp3
+                              : To == Target::JisStrict
+                                  ? SjisToIso2022jp3Strict
+                                  : SjisToIso2022jp3Compatible,
                               5),
           Sink(To, Out));
       break;
     default:
-      Chain = MakeStep<char, u16>(new SjisScanner(false),
-                                  Library<char, u16>(SjisToUnicode, 1, FromUnicode),
-                                  FromUnits(To, false, Out));
+      Chain =
+          MakeStep<char, u16>(new SjisScanner(false),
+                              Library<char, u16>(SjisToUnicode, 1, FromUnicode),
+                              FromUnits(To, false, Out));
       break;
   }
   if (Widen) Chain = ReadSjis(X0201ToX0208Kana, 2, std::move(Chain));
@@ -1349,12 +1377,18 @@ Detected Detect(const char* Sample, std::size_t Size, int Chosen) {
   Text.resize(Size + 2, 0);
   const int Length = static_cast<int>(std::min<std::size_t>(Size, 0x7FFFFFFF));
   switch (GetKanjiCodeType(Text.data(), Length)) {
-    case KC_ASCII: break;
-    case KC_JIS: return Found(Source::Jis, 0, "ISO-2022-JP");
-    case KC_SJIS: return Found(Source::Sjis, 0, "Shift_JIS");
-    case KC_EUC: return Found(Source::Euc, 0, "EUC-JP");
-    case KC_UNICODE: return Found(Source::Ucs2Le, 0, "UCS-2LE");
-    case KC_UTF8: return Found(Source::Utf8, 0, "UTF-8");
+    case KC_ASCII:
+      break;
+    case KC_JIS:
+      return Found(Source::Jis, 0, "ISO-2022-JP");
+    case KC_SJIS:
+      return Found(Source::Sjis, 0, "Shift_JIS");
+    case KC_EUC:
+      return Found(Source::Euc, 0, "EUC-JP");
+    case KC_UNICODE:
+      return Found(Source::Ucs2Le, 0, "UCS-2LE");
+    case KC_UTF8:
+      return Found(Source::Utf8, 0, "UTF-8");
     case KC_UTF7:
       // Plain ASCII may be taken for UTF-7; what the UTF-7 decoder
       // refuses is read as it is.
@@ -1365,14 +1399,15 @@ Detected Detect(const char* Sample, std::size_t Size, int Chosen) {
     case KC_BINARY:
       Undecided.Name = "binary";
       return Undecided;
-    default: return Undecided;
+    default:
+      return Undecided;
   }
   // ASCII, or too few 8-bit bytes for the library's pair counts (it passes
   // over the first one): a text that is well-formed Shift_JIS but not
   // EUC-JP, or the other way round, is taken for that; one that is both,
   // such as a few kana, stays undecided.
-  const bool High = std::any_of(Sample, Sample + Size,
-                                [](char C) { return static_cast<u8>(C) >= 0x80; });
+  const bool High = std::any_of(
+      Sample, Sample + Size, [](char C) { return static_cast<u8>(C) >= 0x80; });
   if (!High) return Found(Source::Sjis, 0, "ASCII");
   const bool Sjis = WellFormed(SjisScanner(false), Sample, Size);
   const bool Euc = WellFormed(EucScanner(), Sample, Size);

@@ -62,8 +62,8 @@ enum class Target {
 struct Settings {
   Source From = Source::Sjis;
   Target To = Target::Sjis;
-  bool WidenKana = false;  // half-width katakana to full width
-  bool FromCp932 = false;  // code page 932 remapping of Shift_JIS input
+  bool WidenKana = false;   // half-width katakana to full width
+  bool FromCp932 = false;   // code page 932 remapping of Shift_JIS input
   bool Substitute = false;  // replace ill-formed input instead of failing
   std::size_t Offset = 0;   // of the first byte fed, in the file (for errors)
 };

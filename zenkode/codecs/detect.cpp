@@ -245,9 +245,9 @@ struct Evidence {
 #if defined(ZENKODE_SSE2)
 // Bit i set where byte i lies in first..last.
 inline __m128i bytes_in(__m128i v, u8 first, u8 last) noexcept {
-  const __m128i above = _mm_subs_epu8(
-      _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first))),
-      _mm_set1_epi8(static_cast<char>(last - first)));
+  const __m128i above =
+      _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first))),
+                    _mm_set1_epi8(static_cast<char>(last - first)));
   return _mm_cmpeq_epi8(above, _mm_setzero_si128());
 }
 
@@ -293,10 +293,10 @@ inline bool classify(const u8* text, i32 i, u8* index, bool& odd_high,
                        bytes_in(b1, 0x40, 0xFC)));
   const __m128i euc =
       _mm_and_si128(bytes_in(b0, 0xA1, 0xFE), bytes_in(b1, 0xA1, 0xFE));
-  const __m128i bits = _mm_or_si128(
-      _mm_and_si128(triple, _mm_set1_epi8(kTriple)),
-      _mm_or_si128(_mm_and_si128(sjis, _mm_set1_epi8(kSjisPair)),
-                   _mm_and_si128(euc, _mm_set1_epi8(kEucPair))));
+  const __m128i bits =
+      _mm_or_si128(_mm_and_si128(triple, _mm_set1_epi8(kTriple)),
+                   _mm_or_si128(_mm_and_si128(sjis, _mm_set1_epi8(kSjisPair)),
+                                _mm_and_si128(euc, _mm_set1_epi8(kEucPair))));
   // Two positions per 16-bit lane: first | second << 3.
   const __m128i pair_bits = _mm_or_si128(
       _mm_and_si128(bits, _mm_set1_epi16(7)),
@@ -359,9 +359,9 @@ inline i32 seven_bit_block(Evidence& ev, const u8* text, i32 i) noexcept {
   // ESC $ @, ESC $ B, ESC $ ( O, ESC $ ( P.
   const __m128i designation = _mm_and_si128(
       _mm_and_si128(eq(b0, kEsc), eq(b1, '$')),
-      _mm_or_si128(_mm_or_si128(eq(b2, '@'), eq(b2, 'B')),
-                   _mm_and_si128(eq(b2, '('),
-                                 _mm_or_si128(eq(b3, 'O'), eq(b3, 'P')))));
+      _mm_or_si128(
+          _mm_or_si128(eq(b2, '@'), eq(b2, 'B')),
+          _mm_and_si128(eq(b2, '('), _mm_or_si128(eq(b3, 'O'), eq(b3, 'P')))));
   const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
   unsigned counted = static_cast<unsigned>(_mm_movemask_epi8(designation));
   i32 n = 16;
@@ -388,15 +388,14 @@ inline bool ucs2_block(Evidence& ev, const u8* text, i32 i) noexcept {
   const __m128i nul1 = _mm_cmpeq_epi8(b1, zero);
   const unsigned even = i % 2 == 0 ? 0x5555u : 0xAAAAu;
   const unsigned binary =
-      (static_cast<unsigned>(_mm_movemask_epi8(
-           _mm_and_si128(_mm_cmpeq_epi8(b0, zero), nul1))) &
+      (static_cast<unsigned>(
+           _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b0, zero), nul1))) &
        even) |
       (static_cast<unsigned>(_mm_movemask_epi8(bytes_in(b0, 0xA0, 0xF7))) &
        ~even);
   if (binary != 0) return false;
-  const __m128i crlf =
-      _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')),
-                   _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
+  const __m128i crlf = _mm_or_si128(_mm_cmpeq_epi8(b0, _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(b0, _mm_set1_epi8('\n')));
   ev.line_breaks += static_cast<i32>(bits::count_bits(
       static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(crlf, nul1))) & even));
   return true;
@@ -424,7 +423,9 @@ constexpr bool has_nul(u64 w) noexcept {
 }
 
 // Whether the word holds the byte c.
-constexpr bool has_byte(u64 w, u8 c) noexcept { return has_nul(w ^ (kOnes * c)); }
+constexpr bool has_byte(u64 w, u8 c) noexcept {
+  return has_nul(w ^ (kOnes * c));
+}
 
 // The top bit of each byte that equals c, exactly (no carry between bytes).
 constexpr u64 bytes_equal(u64 w, u8 c) noexcept {
@@ -556,8 +557,12 @@ inline bool settled_masks(Evidence& ev, const u8* text, i32 i) noexcept {
   const u64 euc1 = euc >> 1 | static_cast<u64>(r64 >> 2 & 1) << 63;
   const detect_wide::Classes c{lead8 & cont1 & cont2, lead_sjis & trail1,
                                euc & euc1, high};
-  detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
-                        ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
+  detect_wide::Pairs st{ev.pairs.utf8_skip,
+                        ev.pairs.sjis_skip,
+                        ev.pairs.euc_skip,
+                        ev.utf8,
+                        ev.sjis,
+                        ev.euc,
                         ev.odd_high};
   detect_wide::Chains ch(st);
   ch.block<detect_wide::WordCount>(c, detect_wide::odd_bits(i));
@@ -627,19 +632,22 @@ inline i32 wide_seven_bit(Isa isa, Evidence& ev, const u8* text, i32 i,
                           i32 length) noexcept {
   const bool plus_stops = ev.seven_bit && ev.utf7;
   if (plus_stops && ev.in_run) return i;
-  return isa >= Isa::avx512
-             ? detect_wide::seven_bit_avx512(text, i, length, plus_stops,
-                                             ev.escapes)
-             : detect_wide::seven_bit_avx2(text, i, length, plus_stops,
-                                           ev.escapes);
+  return isa >= Isa::avx512 ? detect_wide::seven_bit_avx512(
+                                  text, i, length, plus_stops, ev.escapes)
+                            : detect_wide::seven_bit_avx2(
+                                  text, i, length, plus_stops, ev.escapes);
 }
 
 // The settled stretch from position i, 64 positions at a time; on the sse
 // tier too.
 inline i32 wide_settled(Isa isa, Evidence& ev, const u8* text, i32 i,
                         i32 length) noexcept {
-  detect_wide::Pairs st{ev.pairs.utf8_skip, ev.pairs.sjis_skip,
-                        ev.pairs.euc_skip, ev.utf8, ev.sjis, ev.euc,
+  detect_wide::Pairs st{ev.pairs.utf8_skip,
+                        ev.pairs.sjis_skip,
+                        ev.pairs.euc_skip,
+                        ev.utf8,
+                        ev.sjis,
+                        ev.euc,
                         ev.odd_high};
   i = isa >= Isa::avx512 ? detect_wide::settled_avx512(text, i, length, st)
       : isa >= Isa::avx2 ? detect_wide::settled_avx2(text, i, length, st)

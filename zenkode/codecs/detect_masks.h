@@ -148,8 +148,8 @@ struct Chains {
     const u64 key = parity_below(seen);
     u64 after_sjis = 0;
     u64 taken = 0;
-    sjis += Count::of(
-        pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken));
+    sjis +=
+        Count::of(pair_step(seen, key, c.sjis, sjis_skip, after_sjis, taken));
     // The EUC step sees those positions less the Shift_JIS pairs and the
     // first position if the flag coming in took it. A pair takes two seen
     // positions and only positions not seen lie inside it, so where it

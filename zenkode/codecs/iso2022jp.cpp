@@ -56,8 +56,7 @@ constexpr X0208Form make_x0208_form() noexcept {
       if (!sjis::is_trail(trail)) continue;
       const u32 code = lead << 8 | trail;
       if (jis::is_x0208(code)) {
-        form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] =
-            3;
+        form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] = 3;
       }
     }
   }
@@ -74,7 +73,8 @@ inline constexpr X0208Form kX0208Form = make_x0208_form();
 // is 0 in the plain mode, else the bit of kX0208Form for the mode.
 inline Designation designation_of(u32 lead, u32 trail, u32 form_bit) noexcept {
   if (form_bit != 0 &&
-      (kX0208Form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] &
+      (kX0208Form
+           .modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] &
        form_bit) != 0) {
     return Designation::jisx0208;
   }
@@ -118,7 +118,9 @@ const u8* sjis_blocks(S& sink, const u8* p, Designation in_force, u32 form_bit,
         [form](const u8* in, u8* dst, std::size_t capacity) {
           return k::avx512::sjis_to_jis(in, dst, capacity, form);
         },
-        [form](const u8* in) { return k::avx512::sjis_to_jis_count(in, form); });
+        [form](const u8* in) {
+          return k::avx512::sjis_to_jis_count(in, form);
+        });
   }
   if (isa >= Isa::avx2) {
     return sink.kernel(
@@ -203,8 +205,8 @@ enum class State : u8 {
   roman,     // JIS X 0201 Roman
   katakana,  // JIS X 0201 katakana
   jisx0208,
-  plane1,    // JIS X 0213 plane 1
-  plane2,    // JIS X 0213 plane 2
+  plane1,  // JIS X 0213 plane 1
+  plane2,  // JIS X 0213 plane 2
   jisx0212,
 };
 
@@ -390,7 +392,8 @@ i32 iso2022jp_to_sjis_with(S& sink, const u8* p, Isa isa) noexcept {
 
 }  // namespace
 
-i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode, Isa isa) noexcept {
+i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,
+                      Isa isa) noexcept {
   // Unknown modes behave as the compatible one.
   const u32 form_bit = mode == static_cast<i32>(Iso2022Mode::plain)    ? 0
                        : mode == static_cast<i32>(Iso2022Mode::strict) ? 2

@@ -22,11 +22,11 @@
 namespace zenkode::jis {
 
 struct Tables {
-  u8 row[256][2];      // by Shift_JIS lead byte and half
-  u8 cell[256];        // by Shift_JIS trail byte
-  u8 lead[256];        // by row
-  u8 trail[2][256];    // by row parity (1: odd row) and cell
-  u16 plane2_row[256]; // by plane-2 row
+  u8 row[256][2];       // by Shift_JIS lead byte and half
+  u8 cell[256];         // by Shift_JIS trail byte
+  u8 lead[256];         // by row
+  u8 trail[2][256];     // by row parity (1: odd row) and cell
+  u16 plane2_row[256];  // by plane-2 row
 };
 
 constexpr Tables make_tables() noexcept {
@@ -39,8 +39,8 @@ constexpr Tables make_tables() noexcept {
       } else if (b >= 0xF5) {
         base = b - 0x0D;
       }
-      const u32 row = (base <= 0x9F ? 2 * (base - 0x71) + 1
-                                    : 2 * (base - 0xB1) + 1) + half;
+      const u32 row =
+          (base <= 0x9F ? 2 * (base - 0x71) + 1 : 2 * (base - 0xB1) + 1) + half;
       t.row[b][half] = static_cast<u8>(row);
     }
     const u32 t2 = b > 0x7F ? b - 1 : b;

@@ -39,9 +39,9 @@ namespace {
 #if defined(ZENKODE_SSE2)
 // Bit i set where byte i lies in first..last.
 inline unsigned in_range(__m128i v, u8 first, u8 last) noexcept {
-  const __m128i above = _mm_subs_epu8(
-      _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first))),
-      _mm_set1_epi8(static_cast<char>(last - first)));
+  const __m128i above =
+      _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first))),
+                    _mm_set1_epi8(static_cast<char>(last - first)));
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
 }
@@ -90,8 +90,8 @@ ZENKODE_NO_ASAN std::size_t unchanged_run(const u8* p) noexcept {
 
     const std::uint64_t leads = sjis::lead_bytes(lead);
     const std::uint64_t trails = leads << 1;
-    const std::uint64_t stops = zero | (kana & ~trails) |
-                                (leads & (zero >> 1)) | (leads & stop_lead);
+    const std::uint64_t stops =
+        zero | (kana & ~trails) | (leads & (zero >> 1)) | (leads & stop_lead);
     if (stops != 0) {
       return total + bits::first_bit(stops);
     }
@@ -229,12 +229,14 @@ struct Remap {
 
 }  // namespace
 
-i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size,
+                        [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size,
                    [&](auto& sink) { return rewrite_sjis<Widen>(sink, in); });
 }
 
-i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, [[maybe_unused]] Isa isa) noexcept {
+i32 winsjis_to_sjis(u8* out, const u8* in, u32 size,
+                    [[maybe_unused]] Isa isa) noexcept {
   return with_sink(out, size,
                    [&](auto& sink) { return rewrite_sjis<Remap>(sink, in); });
 }

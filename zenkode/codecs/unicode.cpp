@@ -287,9 +287,9 @@ i32 sjis_to_unicode(u16* out, const u8* in, u32 size,
 #if defined(ZENKODE_SJIS_WIDE)
   if (isa >= Isa::avx512) {
     return with_sink(out, size, [&](auto& sink) {
-      return bytes_to_ucs2<SjisDecoderWide<sjis::to_ucs2_avx512,
-                                           sjis::count_to_ucs2_avx512>>(sink,
-                                                                        in);
+      return bytes_to_ucs2<
+          SjisDecoderWide<sjis::to_ucs2_avx512, sjis::count_to_ucs2_avx512>>(
+          sink, in);
     });
   }
   if (isa >= Isa::avx2) {

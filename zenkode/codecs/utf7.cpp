@@ -173,8 +173,9 @@ inline void encode_run(u8* dst, const u16* units, std::size_t n) noexcept {
 // unit of no meaning.
 inline __m128i decode_16_digits(__m128i b) noexcept {
   const auto in = [](__m128i v, char first, char last) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+    return _mm_and_si128(
+        _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
+        _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
   };
   // The 6-bit values: 'A'-'Z' 0-25, 'a'-'z' 26-51, '0'-'9' 52-61, '+' 62,
   // '/' 63.
@@ -183,14 +184,15 @@ inline __m128i decode_16_digits(__m128i b) noexcept {
                    _mm_and_si128(in(b, 'a', 'z'), _mm_set1_epi8(-71))),
       _mm_or_si128(
           _mm_and_si128(in(b, '0', '9'), _mm_set1_epi8(4)),
-          _mm_or_si128(
-              _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('+')), _mm_set1_epi8(19)),
-              _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('/')), _mm_set1_epi8(16)))));
+          _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('+')),
+                                     _mm_set1_epi8(19)),
+                       _mm_and_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('/')),
+                                     _mm_set1_epi8(16)))));
   const __m128i v = _mm_add_epi8(b, offset);
   // Two digits to 12 bits, two of those to 24, two of those to 48.
-  const __m128i v12 = _mm_or_si128(
-      _mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), 6),
-      _mm_srli_epi16(v, 8));
+  const __m128i v12 =
+      _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), 6),
+                   _mm_srli_epi16(v, 8));
   const __m128i v24 = _mm_or_si128(
       _mm_slli_epi32(_mm_and_si128(v12, _mm_set1_epi32(0xFFFF)), 12),
       _mm_srli_epi32(v12, 16));
@@ -317,7 +319,8 @@ inline S room_sink(S& outer) noexcept {
 // ends (see encode_nested). Kept out of line: it runs at most once a
 // conversion, and the loops keep the common way small.
 template <typename S>
-[[gnu::noinline]] i32 encode_cut(S& sink, const u16* units, std::size_t n) noexcept {
+[[gnu::noinline]] i32 encode_cut(S& sink, const u16* units,
+                                 std::size_t n) noexcept {
   if (!sink.put(u8{'+'})) return sink.finish_strict();
   u32 bits = 0;  // the low `pending` bits are not written yet
   int pending = 0;
@@ -399,9 +402,9 @@ inline i32 decode_nested(S& sink, const u8* run, std::size_t d,
 #if defined(ZENKODE_SSE2)
 // Bit pairs set where a 16-bit unit lies in first..last.
 inline unsigned units_in(__m128i v, u16 first, u16 last) noexcept {
-  const __m128i above =
-      _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(first))),
-                     _mm_set1_epi16(static_cast<short>(last - first)));
+  const __m128i above = _mm_subs_epu16(
+      _mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(first))),
+      _mm_set1_epi16(static_cast<short>(last - first)));
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())));
 }
@@ -421,8 +424,8 @@ inline unsigned direct_units(__m128i v) noexcept {
 // Class 1 only: space ' ( ) , - . / 0-9 : ? @ A-Z a-z, and TAB, LF, CR.
 inline unsigned strictly_direct_units(__m128i v) noexcept {
   return units_in(v, ' ', ' ') | units_in(v, '\'', ')') |
-         units_in(v, ',', ':') | units_in(v, '?', 'Z') |
-         units_in(v, 'a', 'z') | line_units(v);
+         units_in(v, ',', ':') | units_in(v, '?', 'Z') | units_in(v, 'a', 'z') |
+         line_units(v);
 }
 #endif
 
@@ -525,8 +528,8 @@ inline unsigned strictly_direct_bytes(__m128i v) noexcept {
 // Bits set where one of the 8 units of v is 0.
 inline unsigned zero_units(__m128i v) noexcept {
   const __m128i zero = _mm_setzero_si128();
-  return static_cast<unsigned>(
-             _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(v, zero), zero))) &
+  return static_cast<unsigned>(_mm_movemask_epi8(
+             _mm_packs_epi16(_mm_cmpeq_epi16(v, zero), zero))) &
          0xFFu;
 }
 
@@ -540,8 +543,10 @@ struct UnitsSse2 {
     std::uint64_t direct = 0;
     std::uint64_t plus = 0;
     for (unsigned c = 0; c < 64; c += 16) {
-      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
-      std::uint64_t zero = static_cast<std::uint64_t>(zero_units(a)) << c & live;
+      const __m128i a =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
+      std::uint64_t zero =
+          static_cast<std::uint64_t>(zero_units(a)) << c & live;
       unsigned loaded = 8;
       __m128i b = _mm_setzero_si128();
       if (zero == 0) {
@@ -574,7 +579,8 @@ struct BytesSse2 {
     std::uint64_t digit = 0;
     std::uint64_t minus = 0;
     for (unsigned c = 0; c < 64; c += 16) {
-      const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
+      const __m128i x =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(base + c));
       minus |= static_cast<std::uint64_t>(scan::bytes_equal(x, '-')) << c;
       const std::uint64_t zero =
           static_cast<std::uint64_t>(scan::bytes_equal(x, 0)) << c & live;
@@ -616,9 +622,10 @@ struct BytesAvx512 {
   }
 };
 template <bool kStrict, Isa kIsa>
-using UnitClassifier = std::conditional_t<
-    kIsa >= Isa::avx512, UnitsAvx512<kStrict>,
-    std::conditional_t<kIsa >= Isa::avx2, UnitsAvx2<kStrict>, UnitsSse2<kStrict>>>;
+using UnitClassifier =
+    std::conditional_t<kIsa >= Isa::avx512, UnitsAvx512<kStrict>,
+                       std::conditional_t<kIsa >= Isa::avx2, UnitsAvx2<kStrict>,
+                                          UnitsSse2<kStrict>>>;
 template <Isa kIsa>
 using ByteClassifier = std::conditional_t<
     kIsa >= Isa::avx512, BytesAvx512,
@@ -626,7 +633,9 @@ using ByteClassifier = std::conditional_t<
 
 // The stops of the runs within a window.
 struct NotDirect {  // ends a run of direct characters
-  static std::uint64_t mask(const utf7::Window& w) noexcept { return ~w.direct; }
+  static std::uint64_t mask(const utf7::Window& w) noexcept {
+    return ~w.direct;
+  }
 };
 struct DirectOrEnd {  // ends a base64 run of the encoder
   static std::uint64_t mask(const utf7::Window& w) noexcept {
@@ -688,16 +697,18 @@ inline void narrow_units(u8* dst, const u16* src, std::size_t n) noexcept {
   if (n >= 16) {
     for (std::size_t i = 0;; i += 16) {
       if (i + 16 > n) i = n - 16;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                       _mm_packus_epi16(
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8))));
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(dst + i),
+          _mm_packus_epi16(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)),
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8))));
       if (i + 16 == n) return;
     }
   }
   if (n >= 8) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), eight(src));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 8), eight(src + n - 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 8),
+                     eight(src + n - 8));
     return;
   }
   for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<u8>(src[i]);
@@ -709,8 +720,10 @@ inline void widen_bytes(u16* dst, const u8* src, std::size_t n) noexcept {
   if (n >= 16) {
     for (std::size_t i = 0;; i += 16) {
       if (i + 16 > n) i = n - 16;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                       _mm_unpacklo_epi8(v, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8),
                        _mm_unpackhi_epi8(v, zero));
       if (i + 16 == n) return;
@@ -718,10 +731,12 @@ inline void widen_bytes(u16* dst, const u8* src, std::size_t n) noexcept {
   }
   if (n >= 8) {
     const auto eight = [&](const u8* s) {
-      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
+      return _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
     };
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), eight(src));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8), eight(src + n - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8),
+                     eight(src + n - 8));
     return;
   }
   for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
@@ -829,14 +844,15 @@ i32 encode_on(S& sink, const u16* in, [[maybe_unused]] Isa isa) noexcept {
       return encode_text<kStrict, Isa::avx2, UnitScanner<kStrict, Isa::avx2>>(
           sink, in);
     }
-    return encode_text<kStrict, Isa::sse, UnitScanner<kStrict, Isa::sse>>(
-        sink, in);
+    return encode_text<kStrict, Isa::sse, UnitScanner<kStrict, Isa::sse>>(sink,
+                                                                          in);
   }
 #endif
   // Units that straddle the windows: found one by one.
-  return encode_text<kStrict, kBase,
-                     PlainScanner<u16, DirectRunStop<kStrict>,
-                                  EncodedRunStop<kStrict>>>(sink, in);
+  return encode_text<
+      kStrict, kBase,
+      PlainScanner<u16, DirectRunStop<kStrict>, EncodedRunStop<kStrict>>>(sink,
+                                                                          in);
 }
 
 template <Isa kIsa, typename S>
@@ -871,7 +887,8 @@ i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n,
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
   return with_sink(out, size, [&](auto& sink) {
 #if defined(ZENKODE_SSE2)
-    if (isa >= Isa::avx512) return encode_nested<Isa::avx512>(sink, units, count);
+    if (isa >= Isa::avx512)
+      return encode_nested<Isa::avx512>(sink, units, count);
     if (isa >= Isa::avx2) return encode_nested<Isa::avx2>(sink, units, count);
 #endif
     return encode_nested<kBase>(sink, units, count);
@@ -895,7 +912,8 @@ i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,
     if (in[0] != '+') return sink.finish();
     const std::size_t d = scan::until<Base64Stop>(in + 1);
 #if defined(ZENKODE_SSE2)
-    if (isa >= Isa::avx512) return decode_nested<Isa::avx512>(sink, in, d, &used);
+    if (isa >= Isa::avx512)
+      return decode_nested<Isa::avx512>(sink, in, d, &used);
     if (isa >= Isa::avx2) return decode_nested<Isa::avx2>(sink, in, d, &used);
 #endif
     return decode_nested<kBase>(sink, in, d, &used);

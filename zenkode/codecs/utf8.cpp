@@ -254,8 +254,7 @@ struct Utf8Codec {
   template <typename S>
   static void wide_blocks(S& sink, const u16*& in) noexcept {
     if constexpr (kIsa >= Isa::avx512) {
-      in = sink.kernel(in, utf8_wide::encode_avx512,
-                       utf8_wide::measure_avx512);
+      in = sink.kernel(in, utf8_wide::encode_avx512, utf8_wide::measure_avx512);
     } else if constexpr (kIsa >= Isa::avx2) {
       in = sink.kernel(in, utf8_wide::encode_avx2, utf8_wide::measure_avx2);
     }

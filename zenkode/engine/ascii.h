@@ -67,7 +67,8 @@ ZENKODE_NO_ASAN inline std::size_t run(const u8* p) noexcept {
   for (;;) {
     block += 16;
     mask = stops(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
-    if (mask != 0) return static_cast<std::size_t>(block - p) + bits::first_bit(mask);
+    if (mask != 0)
+      return static_cast<std::size_t>(block - p) + bits::first_bit(mask);
   }
 #else
   std::size_t n = 0;

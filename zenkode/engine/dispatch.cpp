@@ -7,12 +7,11 @@
 namespace zenkode {
 
 #if defined(ZENKODE_X86)
-#define ZENKODE_ON_TIER(tier, routine, ...)                        \
-  ((tier) >= Isa::sse ? sse::routine(__VA_ARGS__, tier)            \
+#define ZENKODE_ON_TIER(tier, routine, ...)             \
+  ((tier) >= Isa::sse ? sse::routine(__VA_ARGS__, tier) \
                       : portable::routine(__VA_ARGS__, tier))
 #else
-#define ZENKODE_ON_TIER(tier, routine, ...) \
-  portable::routine(__VA_ARGS__, tier)
+#define ZENKODE_ON_TIER(tier, routine, ...) portable::routine(__VA_ARGS__, tier)
 #endif
 
 i32 kanji_code_type(const u8* text, i32 length, Isa tier) noexcept {
@@ -37,8 +36,7 @@ i32 unicode_to_utf8(u8* out, const u16* in, u32 size, Isa tier) noexcept {
 i32 utf8_to_unicode(u16* out, const u8* in, u32 size, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, utf8_to_unicode, out, in, size);
 }
-i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n,
-                Isa tier) noexcept {
+i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, utf7_encode, out, units, size, n);
 }
 i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,

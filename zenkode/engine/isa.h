@@ -32,9 +32,10 @@
 #define ZENKODE_TARGET_SSE __attribute__((target("sse2")))
 #define ZENKODE_TARGET_AVX2 \
   __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt")))
-#define ZENKODE_TARGET_AVX512                                   \
-  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi," \
-                        "avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt")))
+#define ZENKODE_TARGET_AVX512                        \
+  __attribute__((                                    \
+      target("avx512f,avx512bw,avx512vl,avx512vbmi," \
+             "avx512vbmi2,avx2,bmi,bmi2,popcnt,lzcnt")))
 #endif
 
 namespace zenkode {
@@ -49,10 +50,14 @@ namespace isa {
 // The tier's name as ZENKODE_ISA spells it.
 constexpr const char* name(Isa isa) noexcept {
   switch (isa) {
-    case Isa::sse: return "sse";
-    case Isa::avx2: return "avx2";
-    case Isa::avx512: return "avx512";
-    case Isa::portable: break;
+    case Isa::sse:
+      return "sse";
+    case Isa::avx2:
+      return "avx2";
+    case Isa::avx512:
+      return "avx512";
+    case Isa::portable:
+      break;
   }
   return "portable";
 }

@@ -38,10 +38,11 @@ ZENKODE_NO_ASAN inline std::size_t until(const U* p) noexcept {
         offset;
     while (mask == 0) {
       block += 16;
-      mask = Stop::block(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+      mask =
+          Stop::block(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
       if (mask != 0) {
-        return (static_cast<std::size_t>(
-                    block - reinterpret_cast<const u8*>(p)) +
+        return (static_cast<std::size_t>(block -
+                                         reinterpret_cast<const u8*>(p)) +
                 bits::first_bit(mask)) /
                sizeof(U);
       }
@@ -64,9 +65,9 @@ inline unsigned bytes_equal(__m128i v, char b) noexcept {
 // Bit i set where byte i lies outside first..last (both 0x00-0x7F);
 // bytes 0x80 and above are outside.
 inline unsigned bytes_outside(__m128i v, char first, char last) noexcept {
-  const __m128i inside =
-      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
-                    _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+  const __m128i inside = _mm_and_si128(
+      _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
+      _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
   return ~static_cast<unsigned>(_mm_movemask_epi8(inside)) & 0xFFFFu;
 }
 

@@ -22,7 +22,6 @@ inline void prefetch_ahead(const u8* p) noexcept {
   _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
 }
 
-
 // ---- SSE2: a block is four 16-byte quarters.
 
 inline __m128i load16(const u8* p) noexcept {
@@ -46,23 +45,22 @@ inline __m128i in16(__m128i v, u8 first, u8 last) noexcept {
 inline bool classify16(const u8* p, u64 shift, Classes& c) noexcept {
   const __m128i b0 = load16(p);
   const __m128i b1 = load16(p + 1);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b0, b1),
-                                       _mm_setzero_si128())) != 0) {
+  if (_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_min_epu8(b0, b1), _mm_setzero_si128())) != 0) {
     return false;
   }
   const __m128i b2 = load16(p + 2);
   // Continuation bytes 0x80-0xBF are the signed bytes below -64.
   const __m128i below = _mm_set1_epi8(-64);
-  const __m128i triple =
-      _mm_and_si128(in16(b0, 0xC0, 0xFF),
-                    _mm_and_si128(_mm_cmplt_epi8(b1, below),
-                                  _mm_cmplt_epi8(b2, below)));
+  const __m128i triple = _mm_and_si128(
+      in16(b0, 0xC0, 0xFF),
+      _mm_and_si128(_mm_cmplt_epi8(b1, below), _mm_cmplt_epi8(b2, below)));
   // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC with bit 5 flipped;
   // trail bytes are 0x40-0xFC less 0x7F.
-  const __m128i sjis = _mm_and_si128(
-      in16(_mm_xor_si128(b0, _mm_set1_epi8(0x20)), 0xA1, 0xDC),
-      _mm_andnot_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8(0x7F)),
-                       in16(b1, 0x40, 0xFC)));
+  const __m128i sjis =
+      _mm_and_si128(in16(_mm_xor_si128(b0, _mm_set1_epi8(0x20)), 0xA1, 0xDC),
+                    _mm_andnot_si128(_mm_cmpeq_epi8(b1, _mm_set1_epi8(0x7F)),
+                                     in16(b1, 0x40, 0xFC)));
   const __m128i euc = _mm_and_si128(in16(b0, 0xA1, 0xFE), in16(b1, 0xA1, 0xFE));
   c.triple |= mask16(triple) << shift;
   c.sjis |= mask16(sjis) << shift;
@@ -82,9 +80,9 @@ ZENKODE_TARGET_AVX2 inline u64 mask32(__m256i v) noexcept {
 }
 
 // 0xFF where the byte lies in first..last.
-ZENKODE_TARGET_AVX2 inline __m256i in32(__m256i v, u8 first,
-                                        u8 last) noexcept {
-  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(first)));
+ZENKODE_TARGET_AVX2 inline __m256i in32(__m256i v, u8 first, u8 last) noexcept {
+  const __m256i d =
+      _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(first)));
   return _mm256_cmpeq_epi8(
       _mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(last - first))), d);
 }
@@ -95,13 +93,12 @@ ZENKODE_TARGET_AVX2 inline __m256i eq32(__m256i v, char c) noexcept {
 
 // Bit k set where byte k of one half is NUL in b0 or b1.
 ZENKODE_TARGET_AVX2 inline u64 nul32(__m256i b0, __m256i b1) noexcept {
-  return mask32(_mm256_cmpeq_epi8(_mm256_min_epu8(b0, b1),
-                                  _mm256_setzero_si256()));
+  return mask32(
+      _mm256_cmpeq_epi8(_mm256_min_epu8(b0, b1), _mm256_setzero_si256()));
 }
 
-ZENKODE_TARGET_AVX2 inline void classify32(const u8* p, __m256i b0,
-                                           __m256i b1, u64 shift,
-                                           Classes& c) noexcept {
+ZENKODE_TARGET_AVX2 inline void classify32(const u8* p, __m256i b0, __m256i b1,
+                                           u64 shift, Classes& c) noexcept {
   const __m256i b2 = load32(p + 2);
   // Continuation bytes 0x80-0xBF are the signed bytes below -64.
   const __m256i below = _mm256_set1_epi8(-64);
@@ -158,8 +155,9 @@ i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept {
     const u8* p = text + i;
     prefetch_ahead(p);
     // A block of bytes below 0x80 (and no NUL) has no pair.
-    const __m128i any = _mm_or_si128(_mm_or_si128(load16(p), load16(p + 16)),
-                                     _mm_or_si128(load16(p + 32), load16(p + 48)));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(load16(p), load16(p + 16)),
+                     _mm_or_si128(load16(p + 32), load16(p + 48)));
     if (_mm_movemask_epi8(any) == 0) {
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(
               _mm_min_epu8(_mm_min_epu8(load16(p), load16(p + 16)),
@@ -287,8 +285,7 @@ ZENKODE_TARGET_AVX512 i32 seven_bit_avx512(const u8* text, i32 i, i32 length,
     const __m512i b1 = load64(p + 1);
     const __m512i low = _mm512_min_epu8(b0, b1);
     const u64 stop = ~_mm512_test_epi8_mask(low, low) |
-                     _mm512_movepi8_mask(b0) |
-                     _mm512_cmpeq_epi8_mask(b0, plus);
+                     _mm512_movepi8_mask(b0) | _mm512_cmpeq_epi8_mask(b0, plus);
     const u64 esc = eq64(b0, 0x1B);
     u64 counted = 0;
     if (esc != 0) {
@@ -336,8 +333,7 @@ ZENKODE_TARGET_AVX2 i32 ucs2_avx2(const u8* text, i32 i, i32 length,
       const __m256i b0 = load32(p);
       m.nul0 |= mask32(_mm256_cmpeq_epi8(b0, zero)) << half;
       m.nul1 |= mask32(_mm256_cmpeq_epi8(load32(p + 1), zero)) << half;
-      m.crlf |= mask32(_mm256_or_si256(eq32(b0, '\r'), eq32(b0, '\n')))
-                << half;
+      m.crlf |= mask32(_mm256_or_si256(eq32(b0, '\r'), eq32(b0, '\n'))) << half;
       m.high |= mask32(in32(b0, 0xA0, 0xF7)) << half;
     }
     if (!ucs2_block(m, i, line_breaks)) break;
@@ -354,8 +350,7 @@ ZENKODE_TARGET_AVX512 i32 ucs2_avx512(const u8* text, i32 i, i32 length,
     const __m512i b1 = load64(p + 1);
     const Ucs2Masks m{_mm512_testn_epi8_mask(b0, b0),
                       _mm512_testn_epi8_mask(b1, b1),
-                      eq64(b0, '\r') | eq64(b0, '\n'),
-                      in64(b0, 0xA0, 0xF7)};
+                      eq64(b0, '\r') | eq64(b0, '\n'), in64(b0, 0xA0, 0xF7)};
     if (!ucs2_block(m, i, line_breaks)) break;
   }
   return i;

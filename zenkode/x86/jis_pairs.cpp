@@ -228,9 +228,9 @@ struct Ops {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
   }
   ZENKODE_JIS_TARGET static Vec from_bits(std::uint64_t m) noexcept {
-    const __m256i spread = _mm256_setr_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
-        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i spread =
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                         2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i t = _mm256_shuffle_epi8(
         _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(m))),
         spread);
@@ -326,12 +326,12 @@ struct Ops {
     return _mm512_movm_epi8(static_cast<__mmask64>(m));
   }
   ZENKODE_JIS_TARGET static Vec before(Vec v) noexcept {
-    return _mm512_maskz_permutexvar_epi8(
-        ~__mmask64{1}, _mm512_load_si512(kShifts.before), v);
+    return _mm512_maskz_permutexvar_epi8(~__mmask64{1},
+                                         _mm512_load_si512(kShifts.before), v);
   }
   ZENKODE_JIS_TARGET static Vec after(Vec v) noexcept {
-    return _mm512_maskz_permutexvar_epi8(
-        ~(__mmask64{1} << 63), _mm512_load_si512(kShifts.after), v);
+    return _mm512_maskz_permutexvar_epi8(~(__mmask64{1} << 63),
+                                         _mm512_load_si512(kShifts.after), v);
   }
 };
 }  // namespace

@@ -33,28 +33,28 @@ enum class Form : int {
   x0208_strict,  // those less the kanji that plane 1 redefined (strict)
 };
 
-#define ZENKODE_JIS_PAIRS_DECLARE(tier, target)                               \
-  namespace tier {                                                            \
+#define ZENKODE_JIS_PAIRS_DECLARE(tier, target)                              \
+  namespace tier {                                                           \
   /* EUC-JP to Shift_JIS: ASCII (0x01-0x7F) and plane-1 pairs with both   */ \
   /* bytes 0xA1-0xFE.                                                     */ \
   target Step<u8> euc_to_sjis(const u8* in, u8* dst,                         \
-                              std::size_t capacity) noexcept;                 \
-  target Step<u8> euc_to_sjis_count(const u8* in) noexcept;                   \
+                              std::size_t capacity) noexcept;                \
+  target Step<u8> euc_to_sjis_count(const u8* in) noexcept;                  \
   /* Shift_JIS to EUC-JP: ASCII and pairs of a lead byte 0x81-0x9F or     */ \
   /* 0xE0-0xEF and a trail byte 0x40-0x7E or 0x80-0xFC.                   */ \
   target Step<u8> sjis_to_euc(const u8* in, u8* dst,                         \
-                              std::size_t capacity) noexcept;                 \
-  target Step<u8> sjis_to_euc_count(const u8* in) noexcept;                   \
+                              std::size_t capacity) noexcept;                \
+  target Step<u8> sjis_to_euc_count(const u8* in) noexcept;                  \
   /* ISO-2022-JP in a JIS X 0208 or plane-1 designation to Shift_JIS:     */ \
   /* pairs with both bytes 0x21-0x7E.                                     */ \
   target Step<u8> jis_to_sjis(const u8* in, u8* dst,                         \
-                              std::size_t capacity) noexcept;                 \
-  target Step<u8> jis_to_sjis_count(const u8* in) noexcept;                   \
+                              std::size_t capacity) noexcept;                \
+  target Step<u8> jis_to_sjis_count(const u8* in) noexcept;                  \
   /* Shift_JIS to ISO-2022-JP-3 within a double-byte run: pairs as        */ \
   /* sjis_to_euc() takes them, of the form given (no ASCII).              */ \
   target Step<u8> sjis_to_jis(const u8* in, u8* dst, std::size_t capacity,   \
-                              Form form) noexcept;                            \
-  target Step<u8> sjis_to_jis_count(const u8* in, Form form) noexcept;        \
+                              Form form) noexcept;                           \
+  target Step<u8> sjis_to_jis_count(const u8* in, Form form) noexcept;       \
   }
 
 ZENKODE_JIS_PAIRS_DECLARE(sse, ZENKODE_TARGET_SSE)

@@ -25,9 +25,9 @@ ZENKODE_JIS_TARGET inline Vec even_bytes() noexcept {
 }
 
 struct Cut {
-  std::size_t n;           // bytes of whole characters to take
-  bool more;               // whole but for a pair cut at the block's end
-  std::uint64_t openers;   // where pairs open (lead bytes)
+  std::size_t n;          // bytes of whole characters to take
+  bool more;              // whole but for a pair cut at the block's end
+  std::uint64_t openers;  // where pairs open (lead bytes)
 };
 
 // The cut before the first byte of `bad`, one sooner if that splits a pair.
@@ -47,9 +47,10 @@ inline Cut cut_before(std::uint64_t bad, std::uint64_t openers) noexcept {
 template <bool kPairs>
 ZENKODE_JIS_TARGET inline Vec sjis_of_euc(Vec v, Vec leads,
                                           Vec trails) noexcept {
-  const Vec lead = Ops::add(
-      Ops::avg(Ops::xor_(v, Ops::set1(0x80)), Ops::set1(0)),
-      Ops::add(Ops::set1(0x70), Ops::and_(Ops::above(v, 0xDE), Ops::set1(0x40))));
+  const Vec lead =
+      Ops::add(Ops::avg(Ops::xor_(v, Ops::set1(0x80)), Ops::set1(0)),
+               Ops::add(Ops::set1(0x70),
+                        Ops::and_(Ops::above(v, 0xDE), Ops::set1(0x40))));
   const Vec odd_row =
       Ops::eq(Ops::and_(Ops::before(v), Ops::set1(1)), Ops::set1(1));
   const Vec trail = Ops::select(
@@ -76,9 +77,9 @@ ZENKODE_JIS_TARGET inline Vec euc_of_sjis(Vec v, Vec leads,
                Ops::add(Ops::set1(0x9F),
                         Ops::and_(Ops::above(v, 0x9F), Ops::set1(0x80)))),
       even_row);
-  const Vec trail = Ops::add(
-      Ops::add(Ops::add(v, Ops::set1(0x61)), Ops::above(v, 0x7F)),
-      Ops::and_(Ops::above(v, 0x9E), Ops::set1(0xA2)));
+  const Vec trail =
+      Ops::add(Ops::add(Ops::add(v, Ops::set1(0x61)), Ops::above(v, 0x7F)),
+               Ops::and_(Ops::above(v, 0x9E), Ops::set1(0xA2)));
   if constexpr (kPairs) {
     static_cast<void>(trails);
     return Ops::select(leads, lead, trail);
@@ -119,8 +120,8 @@ struct EucToSjis {
 struct SjisToEuc {
   ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*, Form) noexcept {
     const std::uint64_t ascii = Ops::mask(within(v, 0x01, 0x7F));
-    const std::uint64_t openers = run_openers(Ops::mask(
-        Ops::or_(within(v, 0x81, 0x9F), within(v, 0xE0, 0xFC))));
+    const std::uint64_t openers = run_openers(
+        Ops::mask(Ops::or_(within(v, 0x81, 0x9F), within(v, 0xE0, 0xFC))));
     const std::uint64_t trails = openers << 1;
     const std::uint64_t bad = (openers & ~plane1_leads(v)) |
                               (trails & ~trail_bytes(v)) |
@@ -240,8 +241,9 @@ ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> jis_to_sjis_count(
     const u8* in) noexcept {
   return count_blocks<JisToSjis>(in, Form::plane1);
 }
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_jis(
-    const u8* in, u8* dst, std::size_t capacity, Form form) noexcept {
+ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_jis(const u8* in, u8* dst,
+                                                        std::size_t capacity,
+                                                        Form form) noexcept {
   return convert_blocks<SjisToJis>(in, dst, capacity, form);
 }
 ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_jis_count(

@@ -39,8 +39,7 @@ Step<u8> count_to_ucs2_avx2(const u8* in) noexcept;
 Step<u16> from_ucs2_avx512(const u16* in, u8* dst,
                            std::size_t capacity) noexcept;
 Step<u16> count_from_ucs2_avx512(const u16* in) noexcept;
-Step<u16> from_ucs2_avx2(const u16* in, u8* dst,
-                         std::size_t capacity) noexcept;
+Step<u16> from_ucs2_avx2(const u16* in, u8* dst, std::size_t capacity) noexcept;
 Step<u16> count_from_ucs2_avx2(const u16* in) noexcept;
 
 // Whether the Shift_JIS kernels stop at p whatever the room: at the

@@ -38,10 +38,11 @@ constexpr Bytes16 kStrictRows =
     nibble_map([](unsigned b) { return class_of(b) == 1; });
 constexpr Bytes16 kNormalRows =
     nibble_map([](unsigned b) { return class_of(b) == 1 || class_of(b) == 2; });
-constexpr Bytes16 kDigitRows =
-    nibble_map([](unsigned b) { return tables::base64_value_table[b] != 0xFF; });
+constexpr Bytes16 kDigitRows = nibble_map(
+    [](unsigned b) { return tables::base64_value_table[b] != 0xFF; });
 // The bit of high nibble h; none for 8 and above (bytes 0x80 and above).
-constexpr Bytes16 kHighBits = {{1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr Bytes16 kHighBits = {
+    {1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0, 0, 0, 0}};
 
 // Encoding: each group of 3 bytes s0 s1 s2 of the big-endian byte string
 // becomes the 4 bytes s1 s0 s2 s1; byte j of that string is byte j ^ 1 in
@@ -112,11 +113,10 @@ constexpr Bytes128 make_class_bits() noexcept {
   Bytes128 t{};
   for (unsigned byte = 1; byte < 0x80; ++byte) {
     const unsigned c = class_of(byte);
-    t.b[byte] = static_cast<u8>((c == 1 || c == 2 ? kDirectBit : 0) |
-                                (c == 1 ? kStrictBit : 0) |
-                                (tables::base64_value_table[byte] != 0xFF ? kDigitBit : 0) |
-                                (byte == '+' ? kPlusBit : 0) |
-                                (byte == '-' ? kMinusBit : 0));
+    t.b[byte] = static_cast<u8>(
+        (c == 1 || c == 2 ? kDirectBit : 0) | (c == 1 ? kStrictBit : 0) |
+        (tables::base64_value_table[byte] != 0xFF ? kDigitBit : 0) |
+        (byte == '+' ? kPlusBit : 0) | (byte == '-' ? kMinusBit : 0));
   }
   return t;
 }
@@ -138,8 +138,8 @@ ZENKODE_TARGET_AVX2 inline unsigned in_set(__m256i x, __m256i rows,
       _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
   const __m256i hit = _mm256_and_si256(_mm256_shuffle_epi8(rows, low),
                                        _mm256_shuffle_epi8(high_bits, high));
-  return ~static_cast<unsigned>(_mm256_movemask_epi8(
-      _mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
+  return ~static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
 }
 
 // The positions of a window at or after `first`.
@@ -168,7 +168,8 @@ ZENKODE_TARGET_AVX2 inline __m256i digits_of(__m256i in) noexcept {
   // by a small index (0 for 26-51, 1-12 for 52-63, 13 for 0-25).
   __m256i index = _mm256_subs_epu8(v, _mm256_set1_epi8(51));
   const __m256i below26 = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), v);
-  index = _mm256_or_si256(index, _mm256_and_si256(below26, _mm256_set1_epi8(13)));
+  index =
+      _mm256_or_si256(index, _mm256_and_si256(below26, _mm256_set1_epi8(13)));
   const __m256i offsets = _mm256_setr_epi8(
       'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
       '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
@@ -205,12 +206,12 @@ classify_units_avx2(const u16* base, unsigned first, bool strict) noexcept {
   std::uint64_t direct = 0;
   std::uint64_t plus = 0;
   for (unsigned c = 0; c < 64; c += 32) {
-    const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(base + c));
-    std::uint64_t zero =
-        unit_bits(static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi16(a, _mm256_setzero_si256()))))
-            << c &
-        live;
+    const __m256i a =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(base + c));
+    std::uint64_t zero = unit_bits(static_cast<unsigned>(_mm256_movemask_epi8(
+                             _mm256_cmpeq_epi16(a, _mm256_setzero_si256()))))
+                             << c &
+                         live;
     unsigned loaded = 16;
     __m256i b = _mm256_setzero_si256();
     if (zero == 0) {
@@ -225,9 +226,10 @@ classify_units_avx2(const u16* base, unsigned first, bool strict) noexcept {
     // direct.
     const __m256i x = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
     direct |= static_cast<std::uint64_t>(in_set(x, rows, high_bits)) << c;
-    plus |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')))))
-            << c;
+    plus |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')))))
+        << c;
     if (zero != 0) {
       const std::uint64_t end = zero | from(c + loaded);
       return {direct & ~end, 0, plus & ~end, end};
@@ -246,16 +248,19 @@ classify_bytes_avx2(const u8* base, unsigned first) noexcept {
   std::uint64_t digit = 0;
   std::uint64_t minus = 0;
   for (unsigned c = 0; c < 64; c += 32) {
-    const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(base + c));
-    minus |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')))))
-             << c;
+    const __m256i x =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(base + c));
+    minus |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')))))
+        << c;
     const std::uint64_t zero =
-        static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(x, _mm256_setzero_si256()))))
+        static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256()))))
             << c &
         live;
-    direct |= static_cast<std::uint64_t>(in_set(x, direct_rows, high_bits)) << c;
+    direct |= static_cast<std::uint64_t>(in_set(x, direct_rows, high_bits))
+              << c;
     digit |= static_cast<std::uint64_t>(in_set(x, digit_rows, high_bits)) << c;
     if (zero != 0) {
       const std::uint64_t end = zero | from(c + 32);
@@ -267,8 +272,9 @@ classify_bytes_avx2(const u8* base, unsigned first) noexcept {
 
 ZENKODE_TARGET_AVX2 std::size_t encode_units_avx2(u8* dst, const u16* units,
                                                   std::size_t n) noexcept {
-  const __m256i shuffle = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(load16(kEncodeShuffle0)), load16(kEncodeShuffle1), 1);
+  const __m256i shuffle =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(load16(kEncodeShuffle0)),
+                              load16(kEncodeShuffle1), 1);
   std::size_t i = 0;
   if (n >= 12) {
     // Twelve units (24 bytes, read as bytes 0-15 and 8-23) to 32 digits;
@@ -297,7 +303,8 @@ ZENKODE_TARGET_AVX2 std::size_t encode_units_avx2(u8* dst, const u16* units,
     const __m128i in = _mm_unpacklo_epi64(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + i)),
         _mm_cvtsi32_si128(static_cast<int>(tail)));
-    const __m256i d = digits_of(_mm256_castsi128_si256(_mm_shuffle_epi8(in, shuffle0)));
+    const __m256i d =
+        digits_of(_mm256_castsi128_si256(_mm_shuffle_epi8(in, shuffle0)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i / 3 * 8),
                      _mm256_castsi256_si128(d));
     i += 6;
@@ -318,7 +325,8 @@ ZENKODE_TARGET_AVX2 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
   for (; i + 35 <= d; i += 32, k += 12) {
     const __m256i u = units_of(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits + i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm256_castsi256_si128(u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                     _mm256_castsi256_si128(u));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 6),
                      _mm256_extracti128_si256(u, 1));
   }
@@ -327,7 +335,8 @@ ZENKODE_TARGET_AVX2 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
     const __m128i u = _mm256_castsi256_si128(units_of(_mm256_castsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + i)))));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), u);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k + 3), _mm_srli_si128(u, 6));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k + 3),
+                     _mm_srli_si128(u, 6));
   }
   return i;
 }
@@ -343,8 +352,8 @@ ZENKODE_TARGET_AVX2 std::size_t decode_digits_avx2(u16* dst, const u8* digits,
 namespace {
 
 // 24 units (48 bytes, in the low bytes of v) to 64 digits.
-ZENKODE_TARGET_AVX512 inline __m512i digits_of_avx512(__m512i v, __m512i permute,
-                                                      __m512i alphabet) noexcept {
+ZENKODE_TARGET_AVX512 inline __m512i digits_of_avx512(
+    __m512i v, __m512i permute, __m512i alphabet) noexcept {
   const __m512i in = _mm512_permutexvar_epi8(permute, v);
   const __m512i t0 = _mm512_and_si512(in, _mm512_set1_epi32(0x0FC0FC00));
   const __m512i t1 = _mm512_mulhi_epu16(t0, _mm512_set1_epi32(0x04000040));
@@ -355,15 +364,16 @@ ZENKODE_TARGET_AVX512 inline __m512i digits_of_avx512(__m512i v, __m512i permute
 
 // 64 digits (those not present cleared to value 0) to 24 units at bytes
 // 0-47.
-ZENKODE_TARGET_AVX512 inline __m512i units_of_avx512(__m512i x,
-                                                     __mmask64 present) noexcept {
+ZENKODE_TARGET_AVX512 inline __m512i units_of_avx512(
+    __m512i x, __mmask64 present) noexcept {
   const __m512i high =
       _mm512_and_si512(_mm512_srli_epi32(x, 4), _mm512_set1_epi8(0x0F));
-  const __m512i slash = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('/')));
+  const __m512i slash =
+      _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('/')));
   // By high nibble ('/' moved to 1): the value less the byte.
-  const __m512i offsets = _mm512_broadcast_i32x4(_mm_setr_epi8(
-      0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 0,
-      0, 0, 0, 0, 0));
+  const __m512i offsets = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(0, 63 - '/', 62 - '+', 52 - '0', -'A', -'A', 26 - 'a',
+                    26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0));
   const __m512i v = _mm512_maskz_add_epi8(
       present, x, _mm512_shuffle_epi8(offsets, _mm512_add_epi8(high, slash)));
   const __m512i v12 = _mm512_maddubs_epi16(v, _mm512_set1_epi32(0x01400140));
@@ -392,25 +402,28 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Window
 classify_units_avx512(const u16* base, unsigned first, bool strict) noexcept {
   const std::uint64_t live = live_from(first);
   const __m512i a = _mm512_load_si512(base);
-  std::uint64_t zero = _mm512_cmpeq_epi16_mask(a, _mm512_setzero_si512()) & live;
+  std::uint64_t zero =
+      _mm512_cmpeq_epi16_mask(a, _mm512_setzero_si512()) & live;
   unsigned loaded = 32;
   __m512i b = _mm512_setzero_si512();
   if (zero == 0) {
     b = _mm512_load_si512(base + 32);
-    zero = static_cast<std::uint64_t>(_mm512_cmpeq_epi16_mask(b, _mm512_setzero_si512()))
+    zero = static_cast<std::uint64_t>(
+               _mm512_cmpeq_epi16_mask(b, _mm512_setzero_si512()))
                << 32 &
            live;
     loaded = 64;
   }
   // Units of 0x8000 and above become 0, of 0x100 and above 0xFF: none is
   // direct. The packing interleaves the 16-byte lanes of a and b.
-  const __m512i x = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
-                                             _mm512_packus_epi16(a, b));
+  const __m512i x = _mm512_permutexvar_epi64(
+      _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packus_epi16(a, b));
   const __m512i bits = class_bits(x);
   const std::uint64_t direct = _mm512_test_epi8_mask(
-      bits, _mm512_set1_epi8(static_cast<char>(strict ? kStrictBit : kDirectBit)));
-  const std::uint64_t plus =
-      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kPlusBit)));
+      bits,
+      _mm512_set1_epi8(static_cast<char>(strict ? kStrictBit : kDirectBit)));
+  const std::uint64_t plus = _mm512_test_epi8_mask(
+      bits, _mm512_set1_epi8(static_cast<char>(kPlusBit)));
   if (zero != 0) {
     const std::uint64_t end = zero | from(loaded);
     return {direct & ~end, 0, plus & ~end, end};
@@ -422,12 +435,12 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Window
 classify_bytes_avx512(const u8* base, unsigned first) noexcept {
   const __m512i x = _mm512_load_si512(base);
   const __m512i bits = class_bits(x);
-  const std::uint64_t direct =
-      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDirectBit)));
-  const std::uint64_t digit =
-      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kDigitBit)));
-  const std::uint64_t minus =
-      _mm512_test_epi8_mask(bits, _mm512_set1_epi8(static_cast<char>(kMinusBit)));
+  const std::uint64_t direct = _mm512_test_epi8_mask(
+      bits, _mm512_set1_epi8(static_cast<char>(kDirectBit)));
+  const std::uint64_t digit = _mm512_test_epi8_mask(
+      bits, _mm512_set1_epi8(static_cast<char>(kDigitBit)));
+  const std::uint64_t minus = _mm512_test_epi8_mask(
+      bits, _mm512_set1_epi8(static_cast<char>(kMinusBit)));
   const std::uint64_t end =
       _mm512_cmpeq_epi8_mask(x, _mm512_setzero_si512()) & live_from(first);
   return {direct & ~end, digit & ~end, minus & ~end, end};
@@ -439,13 +452,15 @@ ZENKODE_TARGET_AVX512 void encode_run_avx512(u8* dst, const u16* units,
   const __m512i alphabet = _mm512_loadu_si512(tables::utf7_alphabet_table);
   *dst++ = '+';
   for (; n > 24; n -= 24, units += 24, dst += 64) {
-    _mm512_storeu_si512(dst, digits_of_avx512(_mm512_maskz_loadu_epi16(0xFFFFFF, units),
-                                              permute, alphabet));
+    _mm512_storeu_si512(
+        dst, digits_of_avx512(_mm512_maskz_loadu_epi16(0xFFFFFF, units),
+                              permute, alphabet));
   }
   const std::size_t digits = (16 * n + 5) / 6;
   _mm512_mask_storeu_epi8(
       dst, first_bits(digits),
-      digits_of_avx512(_mm512_maskz_loadu_epi16(static_cast<__mmask32>(first_bits(n)), units),
+      digits_of_avx512(_mm512_maskz_loadu_epi16(
+                           static_cast<__mmask32>(first_bits(n)), units),
                        permute, alphabet));
   dst[digits] = '-';
 }
@@ -457,7 +472,8 @@ ZENKODE_TARGET_AVX512 void narrow_avx512(u8* dst, const u16* src,
                         _mm512_cvtepi16_epi8(_mm512_loadu_si512(src)));
   }
   const auto mask = static_cast<__mmask32>(first_bits(n));
-  _mm512_mask_cvtepi16_storeu_epi8(dst, mask, _mm512_maskz_loadu_epi16(mask, src));
+  _mm512_mask_cvtepi16_storeu_epi8(dst, mask,
+                                   _mm512_maskz_loadu_epi16(mask, src));
 }
 
 ZENKODE_TARGET_AVX512 void widen_avx512(u16* dst, const u8* src,
@@ -467,16 +483,17 @@ ZENKODE_TARGET_AVX512 void widen_avx512(u16* dst, const u8* src,
                                  reinterpret_cast<const __m256i*>(src))));
   }
   const auto mask = static_cast<__mmask32>(first_bits(n));
-  _mm512_mask_storeu_epi16(dst, mask,
-                           _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, src)));
+  _mm512_mask_storeu_epi16(
+      dst, mask, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, src)));
 }
 
 ZENKODE_TARGET_AVX512 void decode_run_avx512(u16* dst, const u8* digits,
                                              std::size_t d,
                                              std::size_t units) noexcept {
   for (; d > 64; d -= 64, digits += 64, dst += 24, units -= 24) {
-    _mm512_mask_storeu_epi16(dst, 0xFFFFFF,
-                             units_of_avx512(_mm512_loadu_si512(digits), ~__mmask64{0}));
+    _mm512_mask_storeu_epi16(
+        dst, 0xFFFFFF,
+        units_of_avx512(_mm512_loadu_si512(digits), ~__mmask64{0}));
   }
   // The digits missing from the last group of four count as zero bits.
   const __mmask64 present = first_bits(d);

@@ -112,9 +112,8 @@ ZENKODE_TARGET_AVX2 inline Kind classify32(__m256i v0, __m256i v1,
       from;
   const std::uint32_t continuation = high & ~lead;
   const unsigned carried = lead >> 31 | lead3 >> 30;
-  const unsigned next_continuation =
-      mask(_mm256_cmpeq_epi8(_mm256_and_si256(v1, _mm256_set1_epi8(-0x40)),
-                             _mm256_set1_epi8(-0x80)));
+  const unsigned next_continuation = mask(_mm256_cmpeq_epi8(
+      _mm256_and_si256(v1, _mm256_set1_epi8(-0x40)), _mm256_set1_epi8(-0x80)));
   if ((unsafe | ((lead << 1 | lead3 << 2) ^ continuation) |
        (carried & ~next_continuation)) != 0) {
     return kNotPlain;
@@ -129,8 +128,8 @@ ZENKODE_TARGET_AVX512 inline bool has_zero(__m512i v, u64 from) noexcept {
   return (~static_cast<u64>(_mm512_test_epi8_mask(v, v)) & from) != 0;
 }
 
-ZENKODE_TARGET_AVX512 inline Kind classify64(__m512i v0, __m512i v1,
-                                             u64 from, u64& starts,
+ZENKODE_TARGET_AVX512 inline Kind classify64(__m512i v0, __m512i v1, u64 from,
+                                             u64& starts,
                                              unsigned& next) noexcept {
   const u64 high = static_cast<u64>(_mm512_movepi8_mask(v0)) & from;
   if (high == 0) {
@@ -179,8 +178,8 @@ struct Block64 {
 
 // Whether the block at base is taken from offset on.
 ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool take64(const u8* base,
-                                                        unsigned offset,
-                                                        Block64& b) noexcept {
+                                                         unsigned offset,
+                                                         Block64& b) noexcept {
   const u64 from = ~u64{0} << offset;
   b.bytes = load64(base);
   if (has_zero(b.bytes, from)) return false;
@@ -193,15 +192,13 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool take64(const u8* base,
 // permutes whose odd lanes are cleared).
 constexpr unsigned long long kEvenBytes = 0x5555555555555555ull;
 alignas(64) constexpr u8 kWidenLow[64] = {
-    0,  0, 1,  0, 2,  0, 3,  0, 4,  0, 5,  0, 6,  0, 7,  0,
-    8,  0, 9,  0, 10, 0, 11, 0, 12, 0, 13, 0, 14, 0, 15, 0,
-    16, 0, 17, 0, 18, 0, 19, 0, 20, 0, 21, 0, 22, 0, 23, 0,
-    24, 0, 25, 0, 26, 0, 27, 0, 28, 0, 29, 0, 30, 0, 31, 0};
+    0,  0, 1,  0, 2,  0, 3,  0, 4,  0, 5,  0, 6,  0, 7,  0, 8,  0, 9,  0, 10, 0,
+    11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 16, 0, 17, 0, 18, 0, 19, 0, 20, 0, 21, 0,
+    22, 0, 23, 0, 24, 0, 25, 0, 26, 0, 27, 0, 28, 0, 29, 0, 30, 0, 31, 0};
 alignas(64) constexpr u8 kWidenHigh[64] = {
-    32, 0, 33, 0, 34, 0, 35, 0, 36, 0, 37, 0, 38, 0, 39, 0,
-    40, 0, 41, 0, 42, 0, 43, 0, 44, 0, 45, 0, 46, 0, 47, 0,
-    48, 0, 49, 0, 50, 0, 51, 0, 52, 0, 53, 0, 54, 0, 55, 0,
-    56, 0, 57, 0, 58, 0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0};
+    32, 0, 33, 0, 34, 0, 35, 0, 36, 0, 37, 0, 38, 0, 39, 0, 40, 0, 41, 0, 42, 0,
+    43, 0, 44, 0, 45, 0, 46, 0, 47, 0, 48, 0, 49, 0, 50, 0, 51, 0, 52, 0, 53, 0,
+    54, 0, 55, 0, 56, 0, 57, 0, 58, 0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0};
 
 // The units of 32 characters whose first bytes lie at the offsets p (one
 // in each 16-bit lane) in the 128 bytes v0:v1. Every character is one byte
@@ -210,26 +207,26 @@ ZENKODE_TARGET_AVX512 inline __m512i units32(__m512i v0, __m512i v1,
                                              __m512i p) noexcept {
   // Each 16-bit lane: the first byte above the second, and the third.
   const __m512i first_two = _mm512_permutex2var_epi8(
-      v0, _mm512_add_epi16(_mm512_or_si512(p, _mm512_slli_epi16(p, 8)),
-                           _mm512_set1_epi16(1)),
+      v0,
+      _mm512_add_epi16(_mm512_or_si512(p, _mm512_slli_epi16(p, 8)),
+                       _mm512_set1_epi16(1)),
       v1);
   const __m512i third = _mm512_maskz_permutex2var_epi8(
-      kEvenBytes, v0, _mm512_add_epi16(p, _mm512_set1_epi16(2)),
-      v1);
+      kEvenBytes, v0, _mm512_add_epi16(p, _mm512_set1_epi16(2)), v1);
   const __m512i low6 = _mm512_set1_epi16(0x3F);
   const __m512i second_bits =
       _mm512_and_si512(first_two, low6);  // the second byte's 6 bits
-  const __m512i two = _mm512_or_si512(
-      _mm512_and_si512(_mm512_srli_epi16(first_two, 2),
-                       _mm512_set1_epi16(0x07C0)),
-      second_bits);
+  const __m512i two =
+      _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(first_two, 2),
+                                       _mm512_set1_epi16(0x07C0)),
+                      second_bits);
   // The lead's low 4 bits go to the top: (first_two << 4) has them there,
   // above the second byte, which is masked off.
-  const __m512i three = _mm512_or_si512(
-      _mm512_and_si512(_mm512_slli_epi16(first_two, 4),
-                       _mm512_set1_epi16(-0x1000)),
-      _mm512_or_si512(_mm512_slli_epi16(second_bits, 6),
-                      _mm512_and_si512(third, low6)));
+  const __m512i three =
+      _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(first_two, 4),
+                                       _mm512_set1_epi16(-0x1000)),
+                      _mm512_or_si512(_mm512_slli_epi16(second_bits, 6),
+                                      _mm512_and_si512(third, low6)));
   const __mmask32 is3 =
       _mm512_cmpge_epu16_mask(first_two, _mm512_set1_epi16(-0x2000));
   const __mmask32 is1 =
@@ -350,8 +347,8 @@ struct Block32 {
 // is only taken when the next block holds no terminator, as the windows
 // of decode_group() reach into it.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline bool take32(const u8* base,
-                                                      unsigned offset,
-                                                      Block32& b) noexcept {
+                                                       unsigned offset,
+                                                       Block32& b) noexcept {
   const std::uint32_t from = ~std::uint32_t{0} << offset;
   const __m256i v0 = load32(base);
   if (has_zero(v0, from)) return false;
@@ -397,8 +394,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void put_block32(
 
 // In the loops below the next block is read only once the block before it
 // has been found to hold no terminator: the text goes on into it.
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> count_avx2(
-    const u8* in) noexcept {
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> count_avx2(const u8* in) noexcept {
   unsigned offset = block_offset(in, 32);
   const u8* base = in - offset;
   std::size_t chars = 0;
@@ -440,8 +436,9 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> decode_avx2(
     const bool more = room && take32(base + 32, block.next, next);
     // Units of no interest up to the end of the last whole group (16 at
     // least), which the next block's units must reach.
-    const unsigned written =
-        block.ascii ? 32 : block.n <= 16 ? 16 : (block.n + 7) & ~7u;
+    const unsigned written = block.ascii     ? 32
+                             : block.n <= 16 ? 16
+                                             : (block.n + 7) & ~7u;
     put_block32(base, block, dst + k, !more || block.n + next.n < written);
     k += block.n;
     base += 32;
@@ -469,10 +466,10 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> decode_avx512(
     const u64 starts = b.starts;
     u16* d = dst + k;
     if (b.kind == kAscii && offset == 0) {
-      _mm512_storeu_si512(d, _mm512_maskz_permutexvar_epi8(kEvenBytes,
-                                                           widen_low, v0));
-      _mm512_storeu_si512(d + 32, _mm512_maskz_permutexvar_epi8(
-                                      kEvenBytes, widen_high, v0));
+      _mm512_storeu_si512(
+          d, _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_low, v0));
+      _mm512_storeu_si512(
+          d + 32, _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, v0));
       k += 64;
       continue;
     }

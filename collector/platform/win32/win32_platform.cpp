@@ -26,9 +26,8 @@ std::string SystemError(DWORD Code) {
   std::string Message;
   if (Length != 0 && Text != nullptr) Message.assign(Text, Length);
   if (Text != nullptr) ::LocalFree(Text);
-  while (!Message.empty() &&
-         (Message.back() == '\n' || Message.back() == '\r' ||
-          Message.back() == ' '))
+  while (!Message.empty() && (Message.back() == '\n' ||
+                              Message.back() == '\r' || Message.back() == ' '))
     Message.pop_back();
   if (Message.empty()) Message = "System error " + IntToStr(Code);
   return Message;
@@ -150,8 +149,8 @@ std::string TWin32Platform::ExeName() const {
 
 // --- The dialog ------------------------------------------------------------
 
-LRESULT CALLBACK TWin32Platform::FormProc(::HWND Window, UINT Message,
-                                          WPARAM W, LPARAM L) {
+LRESULT CALLBACK TWin32Platform::FormProc(::HWND Window, UINT Message, WPARAM W,
+                                          LPARAM L) {
   if (Message == WM_CLOSE) {
     ::DestroyWindow(Window);
     return 0;
@@ -192,9 +191,8 @@ HFONT TWin32Platform::CreateFormFont(const TDialogLayout& Layout) {
   }
   return ::CreateFontW(Layout.FontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                        FALSE, static_cast<DWORD>(Layout.FontCharset),
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       Face.c_str());
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, Face.c_str());
 }
 
 void TWin32Platform::ShowForm(const TDialogLayout& Layout) {
@@ -216,20 +214,18 @@ void TWin32Platform::ShowForm(const TDialogLayout& Layout) {
   const int Height = Frame.bottom - Frame.top;
   const int Left = (::GetSystemMetrics(SM_CXSCREEN) - Width) / 2;
   const int Top = (::GetSystemMetrics(SM_CYSCREEN) - Height) / 2;
-  Form = ::CreateWindowExW(ExStyle, FormClass,
-                           FromShiftJis(Layout.Caption).c_str(), Style, Left,
-                           Top, Width, Height, nullptr, nullptr, Instance,
-                           nullptr);
+  Form = ::CreateWindowExW(
+      ExStyle, FormClass, FromShiftJis(Layout.Caption).c_str(), Style, Left,
+      Top, Width, Height, nullptr, nullptr, Instance, nullptr);
   if (Form == nullptr) throw Exception(SystemError(::GetLastError()));
 
   Font = CreateFormFont(Layout);
   // Text that does not fit is cut at the right edge.
-  Label = ::CreateWindowExW(0, L"STATIC", L"Label1",
-                            WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP |
-                                SS_NOPREFIX,
-                            Layout.LabelLeft, Layout.LabelTop,
-                            Layout.LabelWidth, Layout.LabelHeight, Form,
-                            nullptr, Instance, nullptr);
+  Label =
+      ::CreateWindowExW(0, L"STATIC", L"Label1",
+                        WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                        Layout.LabelLeft, Layout.LabelTop, Layout.LabelWidth,
+                        Layout.LabelHeight, Form, nullptr, Instance, nullptr);
   if (Label != nullptr && Font != nullptr)
     ::SendMessageW(Label, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
 

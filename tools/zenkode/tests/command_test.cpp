@@ -37,7 +37,8 @@ void WriteFile(const fs::path& Path, const std::string& Bytes) {
 class TempFolder {
  public:
   TempFolder() {
-    std::string Pattern = (fs::temp_directory_path() / "zenkode-XXXXXX").string();
+    std::string Pattern =
+        (fs::temp_directory_path() / "zenkode-XXXXXX").string();
     Path = ::mkdtemp(Pattern.data());
   }
   ~TempFolder() { fs::remove_all(Path); }
@@ -50,21 +51,25 @@ struct Result {
 };
 
 // Runs the command with Args and Input on standard input, in Folder.
-Result RunCommand(const std::vector<std::string>& Args, const std::string& Input = "",
-           const fs::path& Folder = fs::temp_directory_path()) {
+Result RunCommand(const std::vector<std::string>& Args,
+                  const std::string& Input = "",
+                  const fs::path& Folder = fs::temp_directory_path()) {
   TempFolder Temp;
   WriteFile(Temp.Path / "in", Input);
   const pid_t Child = ::fork();
   if (Child == 0) {
     const int In = ::open((Temp.Path / "in").c_str(), O_RDONLY);
-    const int Out = ::open((Temp.Path / "out").c_str(), O_WRONLY | O_CREAT, 0600);
-    const int Err = ::open((Temp.Path / "err").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int Out =
+        ::open((Temp.Path / "out").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int Err =
+        ::open((Temp.Path / "err").c_str(), O_WRONLY | O_CREAT, 0600);
     ::dup2(In, 0);
     ::dup2(Out, 1);
     ::dup2(Err, 2);
     if (::chdir(Folder.c_str()) != 0) ::_exit(125);
     std::vector<char*> Argv{const_cast<char*>(ZENKODE_COMMAND)};
-    for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
+    for (const std::string& Arg : Args)
+      Argv.push_back(const_cast<char*>(Arg.c_str()));
     Argv.push_back(nullptr);
     ::execv(ZENKODE_COMMAND, Argv.data());
     ::_exit(126);
@@ -159,8 +164,8 @@ std::string ConvertText(const Case& C, const std::string& Text) {
 // written as a NUL of the output.
 std::string Expected(const Case& C, const std::string& Input) {
   const bool Ucs2In = std::string(C.From) == "ucs2";
-  const std::string Nul = std::string(C.To) == "ucs2" ? std::string(2, '\0')
-                                                       : std::string(1, '\0');
+  const std::string Nul =
+      std::string(C.To) == "ucs2" ? std::string(2, '\0') : std::string(1, '\0');
   std::string Result, Text;
   const std::size_t Step = Ucs2In ? 2 : 1;
   for (std::size_t I = 0; I < Input.size(); I += Step) {
@@ -183,9 +188,9 @@ std::vector<std::string> Arguments(const Case& C) {
 }
 
 const char* const Sources[] = {"sjis", "euc", "jis", "utf8", "utf7", "ucs2"};
-const char* const Targets[] = {"sjis", "euc",  "jis",         "jis-strict",
-                               "jis-compatible", "utf8", "utf7", "utf7-strict",
-                               "ucs2"};
+const char* const Targets[] = {
+    "sjis", "euc",  "jis",         "jis-strict", "jis-compatible",
+    "utf8", "utf7", "utf7-strict", "ucs2"};
 
 // Shift_JIS text with what makes cutting hard: double-byte characters of
 // both planes, half-width katakana with sound marks, ASCII between them,
@@ -193,8 +198,8 @@ const char* const Targets[] = {"sjis", "euc",  "jis",         "jis-strict",
 std::string SampleSjis() {
   const std::string Line =
       "\x93\xFA\x96{\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD abc "  // 日本語の文章
-      "\xB6\xDE\xB3\xDE\xCA\xDF\xB1 "                        // ｶﾞｳﾞﾊﾟｱ
-      "\xF0\x40\xFC\xFC x+y~z\\ "                            // plane 2
+      "\xB6\xDE\xB3\xDE\xCA\xDF\xB1 "  // ｶﾞｳﾞﾊﾟｱ
+      "\xF0\x40\xFC\xFC x+y~z\\ "      // plane 2
       "\x88\x9F\x89\x40\xEA\xA4 \x83\x65\x83\x58\x83\x67\r\n"
       "(\xB1)\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8-";
   std::string Text;
@@ -244,8 +249,9 @@ TEST(Command, KanaWideningAndCodePage932) {
   // ｶﾞ ﾊﾟ ｱ, and NEC's circled 1 (87 40) and IBM's 纊 (FA 5C).
   const std::string Input = "\xB6\xDE\xCA\xDF\xB1 \x87\x40\xFA\x5C\n";
   for (const char* To : Targets)
-    for (const Case C : {Case{"sjis", To, true, false}, Case{"sjis", To, false, true},
-                         Case{"sjis", To, true, true}})
+    for (const Case C :
+         {Case{"sjis", To, true, false}, Case{"sjis", To, false, true},
+          Case{"sjis", To, true, true}})
       for (int Window : {1, 3, 1 << 20}) {
         std::vector<std::string> Args = Arguments(C);
         Args.push_back("--window=" + std::to_string(Window));
@@ -254,7 +260,7 @@ TEST(Command, KanaWideningAndCodePage932) {
       }
   // Widening from UCS-2 input: through Shift_JIS and back.
   const Case C{"ucs2", "utf8", true};
-  const std::string Units("\x76\xFF\x9E\xFF", 4);  // ｶﾞ
+  const std::string Units("\x76\xFF\x9E\xFF", 4);                  // ｶﾞ
   EXPECT_EQ(RunCommand(Arguments(C), Units).Out, "\xE3\x82\xAC");  // ガ
 }
 
@@ -305,13 +311,15 @@ TEST(Command, BrokenInputsAreRefusedOrSubstituted) {
         const Result Strict = RunCommand(Arguments(C), Input);
         const std::size_t At = ErrorPosition(Strict);
         if (Strict.Status == 0) {
-          EXPECT_EQ(Strict.Out, Expected(C, Input)) << Sources[S] << " -> " << To;
+          EXPECT_EQ(Strict.Out, Expected(C, Input))
+              << Sources[S] << " -> " << To;
         } else {
           ++Refused;
           ASSERT_NE(At, std::string::npos) << Strict.Err;
           ASSERT_LT(At, Input.size());
           const Result Before = RunCommand(Arguments(C), Input.substr(0, At));
-          EXPECT_EQ(Before.Status, 0) << Sources[S] << " " << At << ": " << Before.Err;
+          EXPECT_EQ(Before.Status, 0)
+              << Sources[S] << " " << At << ": " << Before.Err;
           EXPECT_EQ(Before.Out, Expected(C, Input.substr(0, At)));
         }
         std::vector<std::string> Args = Arguments(C);
@@ -324,19 +332,25 @@ TEST(Command, BrokenInputsAreRefusedOrSubstituted) {
           Windowed.push_back("--window=" + std::to_string(Window));
           const Result R = RunCommand(Windowed, Input);
           EXPECT_EQ(R.Status, 0) << R.Err;
-          EXPECT_EQ(R.Out, Whole.Out) << Sources[S] << " -> " << To << ", window "
-                                      << Window << ", round " << Round;
+          EXPECT_EQ(R.Out, Whole.Out)
+              << Sources[S] << " -> " << To << ", window " << Window
+              << ", round " << Round;
         }
         // A marker after the bad bytes comes out: ASCII in the ASCII set,
         // after a line end that no character takes as its last byte.
         const bool Ucs2 = std::string(Sources[S]) == "ucs2";
-        const std::string Marker =
-            Ucs2 ? std::string("\n\0M\0K\0", 6)
-                 : std::string(Sources[S]) == "jis" ? "\x1B(B\nMK" : "-\nMK";
-        const Result Marked =
-            RunCommand(Args, Input.substr(0, Ucs2 ? Input.size() & ~1u : Input.size()) + Marker);
-        const std::string Tail = std::string(To) == "ucs2" ? std::string("M\0K\0", 4) : "MK";
-        EXPECT_EQ(Marked.Out.substr(Marked.Out.size() - std::min(Marked.Out.size(), Tail.size())), Tail)
+        const std::string Marker = Ucs2 ? std::string("\n\0M\0K\0", 6)
+                                   : std::string(Sources[S]) == "jis"
+                                       ? "\x1B(B\nMK"
+                                       : "-\nMK";
+        const Result Marked = RunCommand(
+            Args,
+            Input.substr(0, Ucs2 ? Input.size() & ~1u : Input.size()) + Marker);
+        const std::string Tail =
+            std::string(To) == "ucs2" ? std::string("M\0K\0", 4) : "MK";
+        EXPECT_EQ(Marked.Out.substr(Marked.Out.size() -
+                                    std::min(Marked.Out.size(), Tail.size())),
+                  Tail)
             << Sources[S] << " -> " << To << ", round " << Round;
       }
     }
@@ -349,7 +363,8 @@ TEST(Command, BrokenInputsAreRefusedOrSubstituted) {
 // the same replacements.
 TEST(Command, BlocksAndSmallWindowsAgreeOnSpoiltTexts) {
   std::mt19937 Random(1214);
-  const char Spoilers[] = {'\x80', '\xA0', '\xFF', '\x0A', '\x1B', '\x8E', '\xC0', '\0'};
+  const char Spoilers[] = {'\x80', '\xA0', '\xFF', '\x0A',
+                           '\x1B', '\x8E', '\xC0', '\0'};
   for (const char* From : {"sjis", "euc", "jis", "utf8"}) {
     std::string Text = SampleIn(From);
     Text += Text;
@@ -357,12 +372,15 @@ TEST(Command, BlocksAndSmallWindowsAgreeOnSpoiltTexts) {
       std::string Input = Text;
       Input[Random() % Input.size()] = Spoilers[Random() % std::size(Spoilers)];
       const Result Whole = RunCommand({"-f", From, "-t", "utf8"}, Input);
-      const Result Small = RunCommand({"-f", From, "-t", "utf8", "--window=7"}, Input);
+      const Result Small =
+          RunCommand({"-f", From, "-t", "utf8", "--window=7"}, Input);
       EXPECT_EQ(Whole.Status, Small.Status) << From;
-      EXPECT_EQ(ErrorPosition(Whole), ErrorPosition(Small)) << From << ": " << Whole.Err;
+      EXPECT_EQ(ErrorPosition(Whole), ErrorPosition(Small))
+          << From << ": " << Whole.Err;
       EXPECT_EQ(Whole.Out, Small.Out) << From;
       const Result WholeC = RunCommand({"-f", From, "-t", "utf8", "-c"}, Input);
-      const Result SmallC = RunCommand({"-f", From, "-t", "utf8", "-c", "--window=7"}, Input);
+      const Result SmallC =
+          RunCommand({"-f", From, "-t", "utf8", "-c", "--window=7"}, Input);
       EXPECT_EQ(WholeC.Out, SmallC.Out) << From << ", round " << Round;
     }
   }
@@ -381,40 +399,71 @@ TEST(Command, IllFormedCharactersAndTheirReplacements) {
       {"sjis", "utf8", "\x92;A", 0, "\xEF\xBF\xBD;A"},
       {"sjis", "sjis", "a\x80\x82\xA0", 1, "a\x81\xAC\x82\xA0"},
       {"sjis", "euc", "\x82", 0, "\xA2\xAE"},
-      {"sjis", "ucs2", "\xFF" "a", 0, std::string("\xFD\xFF" "a\0", 4)},
+      {"sjis", "ucs2",
+       "\xFF"
+       "a",
+       0,
+       std::string("\xFD\xFF"
+                   "a\0",
+                   4)},
       {"euc", "sjis", "\xA4\xA2\xA4\x22", 2, "\x82\xA0\x81\xAC\""},
-      {"euc", "utf8", "\x8E" "A", 0, "\xEF\xBF\xBD" "A"},
+      {"euc", "utf8",
+       "\x8E"
+       "A",
+       0,
+       "\xEF\xBF\xBD"
+       "A"},
       // The set in force goes on after the bad byte: 亜〓亜.
-      {"jis", "utf8", "\x1B$B0!\x80" "0!", 5,
-       "\xE4\xBA\x9C\xEF\xBF\xBD\xE4\xBA\x9C"},
+      {"jis", "utf8",
+       "\x1B$B0!\x80"
+       "0!",
+       5, "\xE4\xBA\x9C\xEF\xBF\xBD\xE4\xBA\x9C"},
       {"jis", "sjis", "\x1B$B0\n0!\x1B(B", 3, "\x81\xAC\n\x88\x9F"},
       {"jis", "sjis", "\x1B(I\x31\x60", 4, "\xB1\x81\xAC"},
       {"jis", "sjis", "a\x1B$Ab", 1, "a\x81\xAC$Ab"},
-      {"utf8", "utf8", "\xC0\x80" "b", 0, "\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+      {"utf8", "utf8",
+       "\xC0\x80"
+       "b",
+       0,
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b"},
       {"utf8", "sjis", "\xF0\x9F\x98\x80!", 0, "\x81\xAC!"},
-      {"utf8", "utf7", "a\xFF" "b", 1, "a+//0-b"},
-      {"utf7", "utf8", "a\\b", 1, "a\xEF\xBF\xBD" "b"},
+      {"utf8", "utf7",
+       "a\xFF"
+       "b",
+       1, "a+//0-b"},
+      {"utf7", "utf8", "a\\b", 1,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"ucs2", "utf8", std::string("a\0b", 3), 2, "a\xEF\xBF\xBD"},
   };
   for (const auto& C : Cases) {
     const Result Strict = RunCommand({"-f", C.From, "-t", C.To}, C.Input);
     EXPECT_EQ(Strict.Status, 1) << C.From << " " << C.Input;
     EXPECT_EQ(ErrorPosition(Strict), C.Position) << Strict.Err;
-    EXPECT_NE(Strict.Err.find("zenkode: standard input: illegal input sequence"),
-              std::string::npos) << Strict.Err;
+    EXPECT_NE(
+        Strict.Err.find("zenkode: standard input: illegal input sequence"),
+        std::string::npos)
+        << Strict.Err;
     for (const char* Option : {"-c", "--substitute"}) {
       const Result R = RunCommand({"-f", C.From, "-t", C.To, Option}, C.Input);
       EXPECT_EQ(R.Status, 0) << R.Err;
-      EXPECT_EQ(R.Out, C.Substituted) << C.From << " -> " << C.To << ": " << C.Input;
+      EXPECT_EQ(R.Out, C.Substituted)
+          << C.From << " -> " << C.To << ": " << C.Input;
     }
   }
   // A UTF-7 run that decodes to U+0000 would end the library's text: it
   // gives U+FFFD and the text goes on.
   const Result Nul = RunCommand({"-f", "utf7", "-t", "utf8"}, "a+AAA-b");
   EXPECT_EQ(Nul.Status, 0);
-  EXPECT_EQ(Nul.Out, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Nul.Out,
+            "a\xEF\xBF\xBD"
+            "b");
   // After a byte-order mark the position still counts from the file's start.
-  EXPECT_EQ(ErrorPosition(RunCommand({"-t", "utf8"}, "\xEF\xBB\xBF" "ab\x80")), 5u);
+  EXPECT_EQ(ErrorPosition(RunCommand({"-t", "utf8"},
+                                     "\xEF\xBB\xBF"
+                                     "ab\x80")),
+            5u);
 }
 
 // The table of texts in real scripts (fixtures/cases.tsv, made with Python's
@@ -428,7 +477,8 @@ TEST(Command, TextsInRealScriptsAsPythonConvertsThem) {
   while (std::getline(Table, Line)) {
     std::vector<std::string> Columns;
     std::stringstream Split(Line);
-    for (std::string Column; std::getline(Split, Column, '\t');) Columns.push_back(Column);
+    for (std::string Column; std::getline(Split, Column, '\t');)
+      Columns.push_back(Column);
     ASSERT_EQ(Columns.size(), 4u) << Line;
     std::vector<std::string> Args;
     std::stringstream Words(Columns[1]);
@@ -473,7 +523,8 @@ TEST(Command, ALargeFileInWindowsIsTheWholeFileConverted) {
   for (const char* To : {"sjis", "jis", "utf7"}) {
     const Case C{"euc", To};
     for (const char* Window : {"--window=4093", "--window=1048576"}) {
-      const Result R = RunCommand({"-f", "euc", "-t", To, Window, "big.euc"}, "", Temp.Path);
+      const Result R =
+          RunCommand({"-f", "euc", "-t", To, Window, "big.euc"}, "", Temp.Path);
       EXPECT_EQ(R.Status, 0) << R.Err;
       EXPECT_TRUE(R.Out == Expected(C, Big)) << To << " " << Window;
     }
@@ -500,15 +551,19 @@ TEST(Command, GuessNamesTheEncodings) {
   const struct {
     const char* From;
     const char* Name;
-  } Cases[] = {{"sjis", "Shift_JIS"}, {"euc", "EUC-JP"}, {"jis", "ISO-2022-JP"},
-               {"utf8", "UTF-8"},     {"utf7", "UTF-7"}};
+  } Cases[] = {{"sjis", "Shift_JIS"},
+               {"euc", "EUC-JP"},
+               {"jis", "ISO-2022-JP"},
+               {"utf8", "UTF-8"},
+               {"utf7", "UTF-7"}};
   std::vector<std::string> Files{"--guess"};
   std::string Listing;
   for (const auto& C : Cases) {
     WriteFile(Temp.Path / C.From, SampleIn(C.From));
     Files.push_back(C.From);
     Listing += std::string(C.From) + ": " + C.Name + "\n";
-    EXPECT_EQ(RunCommand({"--guess"}, SampleIn(C.From)).Out, std::string(C.Name) + "\n");
+    EXPECT_EQ(RunCommand({"--guess"}, SampleIn(C.From)).Out,
+              std::string(C.Name) + "\n");
   }
   const Result R = RunCommand(Files, "", Temp.Path);
   EXPECT_EQ(R.Status, 0);
@@ -522,8 +577,10 @@ TEST(Command, GuessNamesTheEncodings) {
   EXPECT_EQ(RunCommand({"--guess"}, Cut).Out, "UTF-8\n");
   EXPECT_EQ(RunCommand({"-t", "utf8"}, Cut).Out, Cut);
   // Undecided texts: guessed as unknown, refused by auto.
-  EXPECT_EQ(RunCommand({"--guess"}, "\xA5\xC6\xA5\xB9\xA5\xC8").Out, "unknown\n");
-  EXPECT_EQ(RunCommand({"--guess"}, std::string("ab\0\x01\x02\x80", 6)).Out, "binary\n");
+  EXPECT_EQ(RunCommand({"--guess"}, "\xA5\xC6\xA5\xB9\xA5\xC8").Out,
+            "unknown\n");
+  EXPECT_EQ(RunCommand({"--guess"}, std::string("ab\0\x01\x02\x80", 6)).Out,
+            "binary\n");
 }
 
 TEST(Command, FilesAndStandardInputInTurn) {
@@ -533,8 +590,8 @@ TEST(Command, FilesAndStandardInputInTurn) {
   const Result R =
       RunCommand({"-t", "utf8", "a", "-", "b"}, SampleIn("utf7"), Temp.Path);
   EXPECT_EQ(R.Status, 0) << R.Err;
-  EXPECT_EQ(R.Out, Expected({"sjis", "utf8"}, SampleSjis() + SampleSjis() +
-                                                   SampleSjis()));
+  EXPECT_EQ(R.Out, Expected({"sjis", "utf8"},
+                            SampleSjis() + SampleSjis() + SampleSjis()));
 }
 
 TEST(Command, OutputFileIsReplacedOnlyAfterASuccess) {
@@ -548,7 +605,8 @@ TEST(Command, OutputFileIsReplacedOnlyAfterASuccess) {
 
   // A second file that is missing: the output keeps its old content and
   // no temporary file is left.
-  R = RunCommand({"-f", "euc", "-t", "utf8", "-o", "out", "in", "missing"}, "", Temp.Path);
+  R = RunCommand({"-f", "euc", "-t", "utf8", "-o", "out", "in", "missing"}, "",
+                 Temp.Path);
   EXPECT_EQ(R.Status, 1);
   EXPECT_NE(R.Err.find("missing"), std::string::npos) << R.Err;
   EXPECT_EQ(ReadFile(Temp.Path / "out"), "\x82\xA0\n");
@@ -562,7 +620,8 @@ TEST(Command, OutputFileIsReplacedOnlyAfterASuccess) {
   WriteFile(Temp.Path / "bad", "ok\x80");
   R = RunCommand({"-f", "sjis", "-o", "out", "in", "bad"}, "", Temp.Path);
   EXPECT_EQ(R.Status, 1);
-  EXPECT_NE(R.Err.find("bad: illegal input sequence at position 2"), std::string::npos)
+  EXPECT_NE(R.Err.find("bad: illegal input sequence at position 2"),
+            std::string::npos)
       << R.Err;
   EXPECT_EQ(ReadFile(Temp.Path / "out"), "\x82\xA0\n");
   fs::remove(Temp.Path / "bad");
@@ -583,10 +642,12 @@ TEST(Command, ErrorsNameTheFileAndFail) {
   } Cases[] = {
       {{"missing.txt"}, 1, "zenkode: missing.txt: No such file or directory"},
       {{"."}, 1, "zenkode: .: Is a directory"},
-      {{"-f", "utf7", "bad.txt"}, 1,
+      {{"-f", "utf7", "bad.txt"},
+       1,
        "zenkode: bad.txt: illegal input sequence at position 9 (5C: not UTF-7 "
        "outside a base64 run)"},
-      {{"bad.euc"}, 1,
+      {{"bad.euc"},
+       1,
        "zenkode: bad.euc: cannot tell the encoding (the detection says "
        "unknown); name it with -f"},
       {{"-f", "latin1"}, 2, "unknown input encoding \"latin1\""},
