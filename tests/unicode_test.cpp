@@ -21,12 +21,14 @@ using namespace std::string_literals;
 
 // The converters of one tier, in the form of the exported functions.
 template <Isa kIsa>
-int sjis_to_unicode_on(unsigned short* out, const char* in, unsigned int size) {
+int ZENKODE_CALL sjis_to_unicode_on(unsigned short* out, const char* in,
+                                    unsigned int size) {
   return zenkode::sjis_to_unicode(out, reinterpret_cast<const zenkode::u8*>(in),
                                   size, kIsa);
 }
 template <Isa kIsa>
-int unicode_to_sjis_on(char* out, const unsigned short* in, unsigned int size) {
+int ZENKODE_CALL unicode_to_sjis_on(char* out, const unsigned short* in,
+                                    unsigned int size) {
   return zenkode::unicode_to_sjis(reinterpret_cast<zenkode::u8*>(out), in, size,
                                   kIsa);
 }

@@ -35,28 +35,29 @@ const zenkode::u8* bytes(const char* p) {
 
 // The exported routines' forms, on the tier under test.
 struct OnTier {
-  static int UnicodeToUTF7(char* out, const unsigned short* in,
-                           unsigned int size) {
+  static int ZENKODE_CALL UnicodeToUTF7(char* out, const unsigned short* in,
+                                        unsigned int size) {
     return zenkode::utf16_to_utf7(bytes(out), in, size, 0, tier);
   }
-  static int UnicodeToUTF7Strict(char* out, const unsigned short* in,
-                                 unsigned int size) {
+  static int ZENKODE_CALL UnicodeToUTF7Strict(char* out,
+                                              const unsigned short* in,
+                                              unsigned int size) {
     return zenkode::utf16_to_utf7(bytes(out), in, size, 1, tier);
   }
-  static int _utf16toutf7(char* out, const unsigned short* in,
-                          unsigned int size, int strict) {
+  static int ZENKODE_CALL _utf16toutf7(char* out, const unsigned short* in,
+                                       unsigned int size, int strict) {
     return zenkode::utf16_to_utf7(bytes(out), in, size, strict, tier);
   }
-  static int UTF7ToUnicode(unsigned short* out, const char* in,
-                           unsigned int size) {
+  static int ZENKODE_CALL UTF7ToUnicode(unsigned short* out, const char* in,
+                                        unsigned int size) {
     return zenkode::utf7_to_unicode(out, bytes(in), size, tier);
   }
-  static int _utf7encode(char* out, const unsigned short* units,
-                         unsigned int size, int n) {
+  static int ZENKODE_CALL _utf7encode(char* out, const unsigned short* units,
+                                      unsigned int size, int n) {
     return zenkode::utf7_encode(bytes(out), units, size, n, tier);
   }
-  static int _utf7decode(unsigned short* out, const char* in, unsigned int size,
-                         int* consumed) {
+  static int ZENKODE_CALL _utf7decode(unsigned short* out, const char* in,
+                                      unsigned int size, int* consumed) {
     return zenkode::utf7_decode(out, bytes(in), size, consumed, tier);
   }
 };

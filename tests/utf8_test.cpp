@@ -34,13 +34,15 @@ Ucs2 ucs2(const Units& units) { return {units.begin(), units.end()}; }
 
 // The two converters on one tier, in the exported functions' shape.
 template <Isa kIsa>
-int utf8_to_unicode_on(unsigned short* out, const char* in, unsigned int size) {
+int ZENKODE_CALL utf8_to_unicode_on(unsigned short* out, const char* in,
+                                    unsigned int size) {
   return zenkode::utf8_to_unicode(reinterpret_cast<zenkode::u16*>(out),
                                   reinterpret_cast<const zenkode::u8*>(in),
                                   size, kIsa);
 }
 template <Isa kIsa>
-int unicode_to_utf8_on(char* out, const unsigned short* in, unsigned int size) {
+int ZENKODE_CALL unicode_to_utf8_on(char* out, const unsigned short* in,
+                                    unsigned int size) {
   return zenkode::unicode_to_utf8(reinterpret_cast<zenkode::u8*>(out),
                                   reinterpret_cast<const zenkode::u16*>(in),
                                   size, kIsa);
