@@ -1,5 +1,6 @@
 // tables.h is generated: it must be what generate.py makes of its sources
 // today, and the generator must refuse sources that break the tables' facts.
+// The same holds for the command's mappings.h and command_mappings.py.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kTables = fs::path(ZENKODE_SOURCE_DIR) / "zenkode" / "tables";
+const fs::path kMappings = fs::path(ZENKODE_SOURCE_DIR) / "tools" / "zenkode" /
+                           "convert" / "mappings.h";
 
 int run_generator(const fs::path& script, const std::string& arguments) {
   const std::string command =
@@ -45,9 +48,11 @@ class ScratchTables : public ::testing::Test {
          "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (const char* name : {"generate.py", "exceptions.txt", "tables.h"}) {
+    for (const char* name :
+         {"generate.py", "exceptions.txt", "tables.h", "command_mappings.py"}) {
       fs::copy_file(kTables / name, dir_ / name);
     }
+    fs::copy_file(kMappings, dir_ / "mappings.h");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -60,6 +65,12 @@ TEST(TablesRegen, HeaderIsUpToDate) {
          "sources";
 }
 
+TEST(TablesRegen, CommandMappingsAreUpToDate) {
+  EXPECT_EQ(run_generator(kTables / "command_mappings.py", "--check"), 0)
+      << "tools/zenkode/convert/mappings.h differs from what "
+         "command_mappings.py makes of its sources";
+}
+
 TEST_F(ScratchTables, CheckRejectsAnEditedHeader) {
   std::string header = read_file(dir_ / "tables.h");
   const std::size_t at = header.find("0x4E9C");
@@ -67,6 +78,19 @@ TEST_F(ScratchTables, CheckRejectsAnEditedHeader) {
   header.replace(at, 6, "0x4E9D");
   write_file(dir_ / "tables.h", header);
   EXPECT_NE(run_generator(dir_ / "generate.py", "--check"), 0);
+}
+
+TEST_F(ScratchTables, CheckRejectsEditedCommandMappings) {
+  // The pair that 0x82F5 reads, with its second code point changed.
+  const fs::path mappings = dir_ / "mappings.h";
+  std::string header = read_file(mappings);
+  const std::size_t at = header.find("0x304B, 0x309A");
+  ASSERT_NE(at, std::string::npos);
+  header.replace(at, 14, "0x304B, 0x3099");
+  write_file(mappings, header);
+  EXPECT_NE(run_generator(dir_ / "command_mappings.py",
+                          "--check --output \"" + mappings.string() + "\""),
+            0);
 }
 
 TEST_F(ScratchTables, GeneratorRefusesAnUnresolvedTie) {
