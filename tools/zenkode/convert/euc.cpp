@@ -1,0 +1,124 @@
+// EUC-JP as EucToSjis reads it.
+#include "blocks.h"
+#include "characters.h"
+#include "scan.h"
+
+namespace zenkode_tool {
+
+namespace {
+
+// EUC-JP, checked: ASCII; two bytes A1-FE (JIS X 0208 and JIS X 0213
+// plane 1); SS2 8E and a byte A1-DF (half-width katakana); SS3 8F and two
+// bytes A1-FE (JIS X 0213 plane 2, or JIS X 0212 in the rows plane 2
+// leaves free). Ill-formed: the bytes 80-8D, 90-A0 and FF standing alone,
+// which the library copies into its Shift_JIS as garbage; a lead byte (8E,
+// 8F, A1-FE) without the bytes it needs, whose missing bytes the library
+// takes from what follows (that lead byte alone is left out and the bytes
+// after it are read again); and a code its set does not assign. Any place
+// between characters is a place to cut. JIS X 0212 is always written by
+// the layer: the library turns most of it into '?'.
+class Euc : public Scanner<char> {
+ public:
+  void Check(const Policy& Chosen) override { P = Chosen; }
+  void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
+           ScanResult& R) override {
+    const u8* T = reinterpret_cast<const u8*>(Text);
+    std::size_t Cut = None;
+    while (I < End) {
+      if (I + 64 <= End) {
+        if (const std::size_t Block = EucBlock(T + I)) {
+          I += Block;
+          Cut = I;
+          continue;
+        }
+      }
+      const u8 B = T[I];
+      if (B >= 0xA1 && B != 0xFF) {
+        R.Cut = Cut;
+        if (I + 1 == End) {
+          if (!Eof) break;
+          return Refuse(R, I, 1, "an EUC-JP lead byte at the end");
+        }
+        if (!IsEucByte(T[I + 1]))
+          return Refuse(R, I, 1, "an EUC-JP lead byte without a second byte");
+        if (Plane(R, I, 2, B - 0xA0u, T[I + 1] - 0xA0u, 1)) return;
+        Cut = I += 2;
+        continue;
+      }
+      if (I + 8 <= End && PlainAscii8(T + I)) {
+        Cut = I += 8;
+        continue;
+      }
+      if (B < 0x80) {
+        if (B == 0) {
+          R.Cut = Cut;
+          return Stopped(R, I);
+        }
+        Cut = ++I;
+        continue;
+      }
+      R.Cut = Cut;
+      const std::size_t Length = B == 0x8F ? 3 : B == 0x8E ? 2 : 0;
+      if (Length == 0) return Refuse(R, I, 1, "not an EUC-JP byte");
+      if (I + Length > End && !Eof) break;
+      bool Good = I + Length <= End;
+      for (std::size_t K = 1; Good && K < Length; ++K)
+        Good = B == 0x8E ? IsHalfWidthKana(T[I + K]) : IsEucByte(T[I + K]);
+      if (!Good)
+        return Refuse(R, I, 1,
+                      B == 0x8E ? "SS2 without a half-width katakana"
+                                : "SS3 without two bytes A1-FE");
+      if (B == 0x8E) {
+        if (P.KanaOut)
+          return Out(R, I, 2, Char{0xFF61u + (T[I + 1] - 0xA1u), 0});
+      } else {
+        const unsigned Row = T[I + 1] - 0xA0u, Cell = T[I + 2] - 0xA0u;
+        if (IsX0212Row(Row)) {
+          const std::uint32_t CodePoint = X0212CodePoint(Row, Cell);
+          if (CodePoint == 0)
+            return Refuse(R, I, 3, "a code that JIS X 0212 does not assign");
+          return Out(R, I, 3, Char{CodePoint, 0});
+        }
+        if (Plane(R, I, 3, Row, Cell, 2)) return;
+      }
+      Cut = I += Length;
+    }
+    R.Cut = Cut;
+    R.Next = I;
+  }
+
+ private:
+  static bool IsEucByte(u8 B) { return B >= 0xA1 && B <= 0xFE; }
+
+  // Checks a character of JIS X 0213 (plane 1 or 2) of Length bytes at At:
+  // true when the scan stops there.
+  bool Plane(ScanResult& R, std::size_t At, std::size_t Length, unsigned Row,
+             unsigned Cell, int Which) {
+    const std::uint16_t Code = JisToSjis(Row, Cell, Which);
+    const std::size_t Index =
+        SjisIndex(static_cast<u8>(Code >> 8), static_cast<u8>(Code & 0xFF));
+    if (!SjisAssigned(Index)) {
+      Refuse(R, At, Length, "a code that JIS X 0213 does not assign");
+      return true;
+    }
+    if (P.ThroughUnicode && !SjisExact(Index)) {
+      Out(R, At, Length, SjisCharacter(Code));
+      return true;
+    }
+    return false;
+  }
+
+  void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
+    Taken.assign(1, TakenOut{C, At, false});
+    TakeOut(R, At, Length, Taken);
+  }
+
+  Policy P;
+  std::vector<TakenOut> Taken;
+};
+
+}  // namespace
+
+std::unique_ptr<Scanner<char>> EucScanner() { return std::make_unique<Euc>(); }
+
+}  // namespace zenkode_tool
