@@ -104,7 +104,7 @@ EDGE_CASES = [
     ("cp932", 0x8794, 0x2211), ("cp932", 0xFA40, 0x2170), ("cp932", 0xED40, 0x7E8A),
     ("cp932", 0x82F5, None), ("cp932", 0xF040, 0xE000),
     # JIS X 0212's tilde is the ASCII tilde (glibc's EUC-JP reads U+FF5E).
-    ("x0212", 0x2237, 0x007E), ("x0212", 0x3021, 0x4E02), ("x0212", 0x6059, 0x8ECF),
+    ("x0212", 0x2237, 0xFF5E), ("x0212", 0x3021, 0x4E02), ("x0212", 0x6059, 0x8ECF),
     ("x0212_unheld", 0x4E02, False), ("x0212_unheld", 0x8ECF, True),
 ]
 
@@ -300,7 +300,14 @@ def build_x0212(write):
             if text is not None:
                 require(len(text) == 1 and ord(text) <= 0xFFFF,
                         f"JIS X 0212 0x{row:02X}{cell:02X} reads {text!r}")
-                table.append(((row << 8) | cell, ord(text)))
+                code = (row << 8) | cell
+                # glibc's EUC-JP reads the JIS X 0212 tilde as the full-width
+                # one: the byte 0x7E is the ASCII tilde already, and Python's
+                # U+007E would not come back as 8F A2 B7.
+                if code == 0x2237:
+                    require(ord(text) == 0x007E, "JIS X 0212 0x2237 no longer reads U+007E")
+                    text = "\uFF5E"
+                table.append((code, ord(text)))
     require(len(table) == X0212_COUNT, f"{len(table)} JIS X 0212 codes, want {X0212_COUNT}")
     require_same({c >> 8 for c, _ in table}, X0212_ROWS, "JIS X 0212 rows")
     require(len({u for _, u in table}) == len(table), "two JIS X 0212 codes read the same")
@@ -452,8 +459,8 @@ def render(m):
           [f"{{0x{a:04X}, 0x{b:04X}, 0x{c:04X}}}" for a, b, c in m["pairs"]])
     out += comment("""JIS X 0212 as EUC-JP reads it (Python's euc_jp: bytes 8F, row|0x80,
         cell|0x80); Code = row<<8|cell with row and cell in 0x21-0x7E. Sorted by
-        Code. 0x2237 reads as the ASCII tilde U+007E (glibc's EUC-JP reads
-        U+FF5E).""")
+        Code. 0x2237 reads as U+FF5E, as glibc's EUC-JP reads it (Python's
+        reads the ASCII tilde).""")
     out += ["struct X0212Char {", "  std::uint16_t Code;", "  std::uint32_t CodePoint;", "};"]
     array("", "inline constexpr X0212Char X0212[]",
           [f"{{0x{c:04X}, 0x{u:04X}}}" for c, u in m["x0212"]])

@@ -372,9 +372,9 @@ TEST(KnownMappings, Cp932AndX0212) {
   EXPECT_TRUE(
       std::none_of(std::begin(m::Cp932Extra), std::end(m::Cp932Extra),
                    [](const m::Cp932Char& e) { return e.Code == 0x8160; }));
-  // JIS X 0212 as EUC-JP reads it; its tilde is the ASCII tilde.
+  // JIS X 0212 as glibc's EUC-JP reads it; its tilde is the full-width one.
   const std::map<std::uint16_t, std::uint32_t> x0212 = {
-      {0x2237, 0x007E}, {0x3021, 0x4E02}, {0x6059, 0x8ECF}};
+      {0x2237, 0xFF5E}, {0x3021, 0x4E02}, {0x6059, 0x8ECF}};
   for (const auto& [code, code_point] : x0212) {
     const auto* it = std::lower_bound(
         std::begin(m::X0212), std::end(m::X0212), code,
