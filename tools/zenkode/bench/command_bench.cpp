@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stream.h"
+#include "convert.h"
 #include "zenkode.h"
 
 namespace {

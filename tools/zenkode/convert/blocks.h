@@ -86,6 +86,11 @@ struct Bytes32 {
 };
 constexpr std::uint64_t All32 = 0xFFFFFFFFu;
 
+// Whether the 32 bytes hold ESC, SO or SI.
+inline bool Controls(const Bytes32& V) {
+  return (V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F)) != 0;
+}
+
 // The pairs whose row is one the tables need not look at: every code of it
 // assigned, and read and written by the library as the command does. Lead:
 // the row bytes of JIS X 0208 as Base + row (0xA0 for EUC-JP, 0x20 for
@@ -114,11 +119,15 @@ inline std::uint64_t PlainJisRows(const Bytes32& Lead, const Bytes32& Trail,
 // after an odd run being the second byte of its last. Every byte but 00,
 // 80, A0 and FD-FF is well-formed, except 01-3F and 7F after a lead byte.
 // A double-byte character needs a closer look outside the rows PlainJisRows
-// lets through (their Shift_JIS lead and second bytes tested here), and so
-// does a half-width katakana where NoKana says so.
-inline std::size_t SjisBlock(const unsigned char* T, bool NoKana) {
+// lets through (their Shift_JIS lead and second bytes tested here, and the
+// Greek letters), and so does a half-width katakana where NoKana says so.
+// Code page 932 assigns every code let through here too, to the same
+// character.
+inline std::size_t SjisBlock(const unsigned char* T, bool NoKana,
+                             bool NoControls) {
 #if defined(__SSE2__)
   const Bytes32 V(T);
+  if (NoControls && Controls(V)) return 0;
   const std::uint64_t Lead = V.In(0x81, 0x9F) | V.In(0xE0, 0xFC);
   const std::uint64_t Bad =
       V.Equal(0) | V.Equal(0x80) | V.Equal(0xA0) | V.In(0xFD, 0xFF);
@@ -132,7 +141,8 @@ inline std::size_t SjisBlock(const unsigned char* T, bool NoKana) {
       (V.Equal(0x81) & W.In(0x40, 0xAC)) |
       (V.Equal(0x82) & (W.In(0x4F, 0x58) | W.In(0x60, 0x79) | W.In(0x81, 0x9A) |
                         W.In(0x9F, 0xF1))) |
-      (V.Equal(0x83) & (W.In(0x40, 0x96) | W.In(0x9F, 0xD7))) |
+      (V.Equal(0x83) &
+       (W.In(0x40, 0x96) | W.In(0x9F, 0xB6) | W.In(0xBF, 0xD6))) |
       (V.Equal(0x88) & W.In(0x9F, 0xFC)) |
       (V.Equal(0x98) & (W.In(0x40, 0x72) | W.In(0x9F, 0xFC))) |
       (V.Equal(0xEA) & W.In(0x40, 0xA4));
@@ -142,6 +152,7 @@ inline std::size_t SjisBlock(const unsigned char* T, bool NoKana) {
 #else
   (void)T;
   (void)NoKana;
+  (void)NoControls;
   return 0;
 #endif
 }
@@ -149,9 +160,10 @@ inline std::size_t SjisBlock(const unsigned char* T, bool NoKana) {
 // The same for EUC-JP: ASCII other than NUL, and pairs of bytes A1-FE in
 // the rows PlainJisRows lets through; 0 also for SS2 and SS3, which the
 // scalar loop takes.
-inline std::size_t EucBlock(const unsigned char* T) {
+inline std::size_t EucBlock(const unsigned char* T, bool NoControls) {
 #if defined(__SSE2__)
   const Bytes32 V(T);
+  if (NoControls && Controls(V)) return 0;
   const std::uint64_t High = V.In(0xA1, 0xFE);
   if ((High | V.In(1, 0x7F)) != All32) return 0;
   const std::uint64_t Odd = OddRunEnds(High);
@@ -161,6 +173,7 @@ inline std::size_t EucBlock(const unsigned char* T) {
   return Odd ? 31 : 32;
 #else
   (void)T;
+  (void)NoControls;
   return 0;
 #endif
 }
@@ -170,9 +183,11 @@ inline std::size_t EucBlock(const unsigned char* T) {
 // followed by two continuation bytes. 0 for anything else (the scalar loop
 // takes it); a sequence that the 32 bytes cut off is left for the next
 // block.
-inline std::size_t Utf8Block(const unsigned char* T, bool NoEF) {
+inline std::size_t Utf8Block(const unsigned char* T, bool NoEF,
+                             bool NoControls) {
 #if defined(__SSE2__)
   const Bytes32 V(T);
+  if (NoControls && Controls(V)) return 0;
   const std::uint64_t Lead =
       V.In(0xE1, 0xEC) | (NoEF ? V.Equal(0xEE) : V.In(0xEE, 0xEF));
   const std::uint64_t Tail = V.In(0x80, 0xBF);
@@ -184,6 +199,7 @@ inline std::size_t Utf8Block(const unsigned char* T, bool NoEF) {
 #else
   (void)T;
   (void)NoEF;
+  (void)NoControls;
   return 0;
 #endif
 }

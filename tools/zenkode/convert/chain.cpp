@@ -208,6 +208,9 @@ Policy PolicyFor(Source From, const Settings& Chosen, const Widener* Widen) {
   Policy P;
   P.Widen = Widen;
   P.Cp932 = From == Source::Cp932;
+  P.ControlsOut = (To == Target::Jis || To == Target::JisStrict ||
+                   To == Target::JisCompatible) &&
+                  From != Source::Jis;
   if (IsUnicodeSource(From)) {
     P.ThroughSjis = !IsUnicode(To);
     P.WidenOut = !Chosen.KeepKana && IsUnicode(To);

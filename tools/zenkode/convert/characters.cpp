@@ -126,6 +126,9 @@ bool PutLegacy(Target To, std::uint32_t CodePoint, std::uint16_t Code,
     return true;
   }
   if (Code < 0x80) {
+    // ISO-2022-JP holds ESC, SO and SI only as its own escapes.
+    if (IsShiftControl(Code) && To != Target::Sjis && To != Target::Euc)
+      return false;
     Out += static_cast<char>(Code);
     return true;
   }
@@ -198,6 +201,8 @@ std::uint16_t JisToSjis(unsigned Row, unsigned Cell, int Plane) {
         Row % 2 == 1 ? Cell + 0x3F + (Cell >= 64 ? 1 : 0) : Cell + 0x9E;
     return static_cast<std::uint16_t>(Lead << 8 | Trail);
   }
+  // Plane 2 uses only some rows; the others have no Shift_JIS code.
+  if (IsX0212Row(Row)) return 0;
   return static_cast<std::uint16_t>(
       _jis2sjis((Row + 0x20) << 8 | (Cell + 0x20), 2));
 }

@@ -34,7 +34,7 @@ bool Cp932Assigned(std::size_t Index);
 bool Cp932Differs(std::uint16_t Code, Char& C);
 
 // The Shift_JIS code of row and cell (1 to 94 each) of JIS X 0213 plane 1
-// (JIS X 0208 included) or plane 2.
+// (JIS X 0208 included) or plane 2; 0 for a row plane 2 does not use.
 std::uint16_t JisToSjis(unsigned Row, unsigned Cell, int Plane);
 // Whether a row of the second plane's bytes is a JIS X 0212 row (one that
 // JIS X 0213 plane 2 does not use).
@@ -57,7 +57,8 @@ bool IsPairBase(std::uint32_t CodePoint);
 // half-width katakana), or it may end a two-code-point character.
 enum class Fate { Plain, Out, Widen, PairMark };
 inline Fate Classify(const Policy& P, std::uint32_t CodePoint) {
-  if (CodePoint < 0x80) return Fate::Plain;
+  if (CodePoint < 0x80)
+    return P.ControlsOut && IsShiftControl(CodePoint) ? Fate::Out : Fate::Plain;
   if (CodePoint > 0xFFFF) return Fate::Out;
   if (P.ThroughSjis) {
     if (IsPairMark(CodePoint)) return Fate::PairMark;

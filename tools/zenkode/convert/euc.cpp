@@ -26,7 +26,7 @@ class Euc : public Scanner<char> {
     std::size_t Cut = None;
     while (I < End) {
       if (I + 64 <= End) {
-        if (const std::size_t Block = EucBlock(T + I)) {
+        if (const std::size_t Block = EucBlock(T + I, P.ControlsOut)) {
           I += Block;
           Cut = I;
           continue;
@@ -45,7 +45,8 @@ class Euc : public Scanner<char> {
         Cut = I += 2;
         continue;
       }
-      if (I + 8 <= End && PlainAscii8(T + I)) {
+      if (I + 8 <= End && PlainAscii8(T + I) &&
+          !(P.ControlsOut && HasShiftControl8(T + I))) {
         Cut = I += 8;
         continue;
       }
@@ -53,6 +54,10 @@ class Euc : public Scanner<char> {
         if (B == 0) {
           R.Cut = Cut;
           return Stopped(R, I);
+        }
+        if (P.ControlsOut && IsShiftControl(B)) {
+          R.Cut = Cut;
+          return Out(R, I, 1, Char{B, 0});
         }
         Cut = ++I;
         continue;
@@ -95,9 +100,11 @@ class Euc : public Scanner<char> {
   bool Plane(ScanResult& R, std::size_t At, std::size_t Length, unsigned Row,
              unsigned Cell, int Which) {
     const std::uint16_t Code = JisToSjis(Row, Cell, Which);
-    const std::size_t Index =
-        SjisIndex(static_cast<u8>(Code >> 8), static_cast<u8>(Code & 0xFF));
-    if (!SjisAssigned(Index)) {
+    const std::size_t Index = Code == 0
+                                  ? 0
+                                  : SjisIndex(static_cast<u8>(Code >> 8),
+                                              static_cast<u8>(Code & 0xFF));
+    if (Code == 0 || !SjisAssigned(Index)) {
       Refuse(R, At, Length, "a code that JIS X 0213 does not assign");
       return true;
     }

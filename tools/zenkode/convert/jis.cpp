@@ -179,9 +179,11 @@ class Jis : public Scanner<char> {
       return true;
     }
     const std::uint16_t Code = JisToSjis(Row, Cell, State == Plane2 ? 2 : 1);
-    const std::size_t Index =
-        SjisIndex(static_cast<u8>(Code >> 8), static_cast<u8>(Code & 0xFF));
-    if (!SjisAssigned(Index)) {
+    const std::size_t Index = Code == 0
+                                  ? 0
+                                  : SjisIndex(static_cast<u8>(Code >> 8),
+                                              static_cast<u8>(Code & 0xFF));
+    if (Code == 0 || !SjisAssigned(Index)) {
       Refuse(R, At, 2, "a code that JIS X 0213 does not assign");
       return true;
     }

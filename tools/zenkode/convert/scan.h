@@ -35,6 +35,7 @@ struct TakenOut {
   std::size_t At = 0;
   bool Bad = false;
   bool Plain = false;
+  const char* Why = nullptr;  // Bad: what is wrong with it
 };
 
 // Nul: a 0 unit; Error: an ill-formed character of Length units; Special:
@@ -99,6 +100,9 @@ struct Policy {
   // Half-width katakana of a Unicode source are taken out and widened by
   // the layer (no library step widens Unicode to Unicode).
   bool WidenOut = false;
+  // ESC, SO and SI are taken out: the target (ISO-2022-JP) cannot hold
+  // them as characters, its encoder would copy them into its own escapes.
+  bool ControlsOut = false;
   // The Shift_JIS scanner reads code page 932.
   bool Cp932 = false;
   // Widens for WidenOut (owned by the converter).
@@ -138,6 +142,23 @@ inline bool PlainAscii8(const unsigned char* P) {
   std::uint64_t W;
   std::memcpy(&W, P, 8);
   return ((W | (W - 0x0101010101010101ull)) & 0x8080808080808080ull) == 0;
+}
+
+// ESC, SO and SI, the bytes that switch sets in ISO-2022-JP.
+inline bool IsShiftControl(std::uint32_t B) {
+  return B == 0x1B || B == 0x0E || B == 0x0F;
+}
+
+// Whether the 8 bytes at P hold ESC, SO or SI: a byte equal to one of them
+// gives a 0 byte in the exclusive or, which borrows.
+inline bool HasShiftControl8(const unsigned char* P) {
+  std::uint64_t W;
+  std::memcpy(&W, P, 8);
+  const auto Zero = [](std::uint64_t V) {
+    return (V - 0x0101010101010101ull) & ~V & 0x8080808080808080ull;
+  };
+  return (Zero(W ^ 0x1B1B1B1B1B1B1B1Bull) | Zero(W ^ 0x0E0E0E0E0E0E0E0Eull) |
+          Zero(W ^ 0x0F0F0F0F0F0F0F0Full)) != 0;
 }
 
 inline bool IsSjisLead(u8 B) {

@@ -75,12 +75,14 @@ class Sjis : public Scanner<char> {
       // Blocks of well-formed text; the last 32 bytes go one by one and
       // give the place to cut.
       if (I + 64 <= End) {
-        if (const std::size_t Block = SjisBlock(T + I, P.KanaOut)) {
+        if (const std::size_t Block =
+                SjisBlock(T + I, P.KanaOut, P.ControlsOut)) {
           I += Block;
           continue;
         }
       }
-      if (I + 8 <= End && PlainAscii8(T + I)) {
+      if (I + 8 <= End && PlainAscii8(T + I) &&
+          !(P.ControlsOut && HasShiftControl8(T + I))) {
         I += 8;
         Cut = I;
         continue;
@@ -90,6 +92,10 @@ class Sjis : public Scanner<char> {
         if (B == 0) {
           R.Cut = Cut;
           return Stopped(R, I);
+        }
+        if (P.ControlsOut && IsShiftControl(B)) {
+          R.Cut = Cut;
+          return Out(R, I, 1, Char{B, 0});
         }
         Cut = ++I;
       } else if (IsSjisLead(B)) {

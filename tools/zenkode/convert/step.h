@@ -285,8 +285,14 @@ class Step : public Receiver<In> {
       if (T.Bad) {
         if (!Substitute)
           throw Error(ConversionError::IllFormed, Position,
-                      "a UTF-16 code unit that stands for no character");
+                      T.Why != nullptr
+                          ? T.Why
+                          : "a UTF-16 code unit that stands for no character");
         Next->End(Mark::Replace);
+        continue;
+      }
+      if (T.What.First == 0) {
+        Next->End(Mark::Nul);
         continue;
       }
       try {

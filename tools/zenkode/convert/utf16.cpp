@@ -27,6 +27,10 @@ class Utf16 : public Scanner<char> {
           R.NulLength = 2;
           return Stopped(R, I);
         }
+        if (P.ControlsOut && IsShiftControl(U)) {
+          R.Cut = Cut;
+          return Out(R, I, 2, Char{U, 0});
+        }
         Cut = I += 2;
         continue;
       }

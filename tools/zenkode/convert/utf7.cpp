@@ -53,7 +53,11 @@ class Utf7 : public Scanner<char> {
     const u8* T = reinterpret_cast<const u8*>(Text);
     while (I < End) {
       const u8 B = T[I];
-      if (B == 0) return Stopped(R, I);
+      if (B == 0) {
+        // A NUL ends the run, and the text.
+        if (InRun && EndRun(R, I)) return;
+        return Stopped(R, I);
+      }
       if (InRun) {
         if (Base64Value(B) >= 0) {
           if (Digits == 7 && I + 1 == End && !Eof) break;
@@ -68,15 +72,7 @@ class Utf7 : public Scanner<char> {
           }
           continue;
         }
-        InRun = false;
-        if (Slow) {
-          // The run ends here ('-' belongs to it): the layer decodes it.
-          Slow = false;
-          AtCut = false;
-          const std::size_t RunEnd = B == '-' ? I + 1 : I;
-          Decoded();
-          return TakeOut(R, RunStart, RunEnd - RunStart, Taken);
-        }
+        if (EndRun(R, B == '-' ? I + 1 : I)) return;
         if (B == '-') ++I;
         // Otherwise the byte is read again outside the run.
       } else if (B == '+') {
@@ -85,10 +81,13 @@ class Utf7 : public Scanner<char> {
           I += 2;
         } else {
           InRun = true;
+          // A run opening the input may start with the signature.
+          Opening = Fresh && I == 0;
           RunStart = I;
           Digits = 0;
           Bits = 0;
           BitCount = 0;
+          RunDigits = false;
           RunUnits.clear();
           ++I;
           continue;
@@ -98,15 +97,11 @@ class Utf7 : public Scanner<char> {
       } else {
         ++I;
       }
+      Fresh = false;
       R.Cut = I;
       AtCut = false;
     }
-    if (Eof && InRun && Slow) {
-      InRun = Slow = false;
-      AtCut = false;
-      Decoded();
-      return TakeOut(R, RunStart, I - RunStart, Taken);
-    }
+    if (Eof && InRun && I == End && EndRun(R, I)) return;
     R.Next = I;
   }
   void TakeCut() override { AtStart = AtCut; }
@@ -134,7 +129,37 @@ class Utf7 : public Scanner<char> {
     std::size_t At;  // the digit where its bits start
   };
 
+  // The run ends before RunEnd (a '-' that ends it included): true when the
+  // scan stops there, at a run the layer decodes itself or at an
+  // ill-formed one. A run is ill-formed without digits ("a+b", "1 + 1"
+  // are no UTF-7), or when its digits end inside a code unit or leave bits
+  // that are not zero: the library would make a character of them anyway.
+  bool EndRun(ScanResult& R, std::size_t RunEnd) {
+    InRun = false;
+    AtCut = false;
+    if (!Checking) return false;
+    const bool Slowly = Slow;
+    Slow = false;
+    Fresh = false;
+    if (!RunDigits) {
+      Refuse(R, RunStart, RunEnd - RunStart, "'+' that opens no base64 run");
+      return true;
+    }
+    const bool BadEnd = BitCount >= 6 || (Bits & ((1u << BitCount) - 1)) != 0;
+    if (!Slowly && !BadEnd) return false;
+    // The layer decodes the run: its whole code units as they are, and the
+    // bits after them as one ill-formed character.
+    Decoded();
+    DropMark = Opening = false;
+    if (BadEnd)
+      Taken.push_back(TakenOut{Char{}, PendingAt, true, false,
+                               "a base64 run that ends inside a code unit"});
+    TakeOut(R, RunStart, RunEnd - RunStart, Taken);
+    return true;
+  }
+
   void Digit(std::size_t At, u8 B) {
+    RunDigits = true;
     if (BitCount == 0) PendingAt = At;
     Bits = (Bits << 6 | static_cast<std::uint32_t>(Base64Value(B))) & 0x3FFFFF;
     BitCount += 6;
@@ -142,8 +167,15 @@ class Utf7 : public Scanner<char> {
     BitCount -= 16;
     const std::uint32_t Unit = (Bits >> BitCount) & 0xFFFF;
     RunUnits.push_back(Pending{Unit, PendingAt});
+    if (Opening && RunUnits.size() == 1 && Unit == 0xFEFF) {
+      // UTF-7's signature, a byte-order mark: left out.
+      Slow = true;
+      DropMark = true;
+      return;
+    }
     PendingAt = At;
-    if (Unit >= 0xD800 && Unit <= 0xDFFF) {
+    // A surrogate, and a NUL (which would end the library's text).
+    if ((Unit >= 0xD800 && Unit <= 0xDFFF) || Unit == 0) {
       Slow = true;
       return;
     }
@@ -176,7 +208,7 @@ class Utf7 : public Scanner<char> {
   void Decoded() {
     Taken.clear();
     const std::size_t N = RunUnits.size();
-    for (std::size_t K = 0; K < N; ++K) {
+    for (std::size_t K = DropMark ? 1 : 0; K < N; ++K) {
       const std::uint32_t U = RunUnits[K].Unit;
       const std::size_t At = RunUnits[K].At;
       std::uint32_t CodePoint = U;
@@ -210,8 +242,8 @@ class Utf7 : public Scanner<char> {
         continue;
       }
       if (CodePoint == 0) {
-        // A NUL inside a run: the library's text would end at it.
-        Taken.push_back(TakenOut{Char{}, At, true});
+        // A NUL inside a run: a NUL of the output, as one outside.
+        Taken.push_back(TakenOut{Char{}, At, false});
         continue;
       }
       // What the library would carry goes on as text; the rest the layer
@@ -230,6 +262,10 @@ class Utf7 : public Scanner<char> {
   bool AtCut = false, AtStart = false;
   // Checking: the run's decoding so far.
   bool Slow = false;
+  bool RunDigits = false;  // the run has digits
+  // Nothing of the input has gone by yet; the run opens it; its first
+  // unit is the signature.
+  bool Fresh = true, Opening = false, DropMark = false;
   std::size_t RunStart = 0;
   std::uint32_t Bits = 0;
   int BitCount = 0;

@@ -43,12 +43,14 @@ class Utf8 : public Scanner<char> {
     std::size_t Cut = None;
     while (I < End) {
       if (Blocks && I + 32 <= End) {
-        if (const std::size_t Block = Utf8Block(T + I, P.WidenOut)) {
+        if (const std::size_t Block =
+                Utf8Block(T + I, P.WidenOut, P.ControlsOut)) {
           Cut = I += Block;
           continue;
         }
       }
-      if (I + 8 <= End && PlainAscii8(T + I)) {
+      if (I + 8 <= End && PlainAscii8(T + I) &&
+          !(P.ControlsOut && HasShiftControl8(T + I))) {
         Cut = I += 8;
         continue;
       }
@@ -57,6 +59,10 @@ class Utf8 : public Scanner<char> {
         if (B == 0) {
           R.Cut = Cut;
           return Stopped(R, I);
+        }
+        if (P.ControlsOut && IsShiftControl(B)) {
+          R.Cut = Cut;
+          return Out(R, I, 1, Char{B, 0});
         }
         Cut = ++I;
         continue;
