@@ -1420,8 +1420,7 @@ const Row Nuls[] = {
              "\xE3\x81\x82\0\xE3\x81\x84"s,
              "\x1B$B$\"\x1B(B\0\x1B$B$$\x1B(B"s),
     // A NUL inside JIS X 0208 leaves the set in force: "$$" after it is い
-    // (as Python's iso2022_jp reads it). The layer fails this row for now:
-    // it starts the text after the NUL in ASCII and writes "$$".
+    // (as Python's iso2022_jp reads it).
     Converts("JisNulInsideX0208ToUtf8", Source::Jis, Target::Utf8, Plain,
              "\x1B$B$\"\0$$\x1B(B"s,
              "\xE3\x81\x82\0\xE3\x81\x84"s),
@@ -1600,7 +1599,7 @@ struct Result {
   ConversionError::Kind Kind = ConversionError::IllFormed;
   std::size_t Position = 0;
   std::uint32_t CodePoint = 0;
-  std::string Message;
+  std::string Bytes, Why, Message;
 };
 
 std::ostream& operator<<(std::ostream& Out, const Result& R) {
@@ -1656,6 +1655,8 @@ Result Conversion(const Row& R, Feeding F) {
     Got.Kind = E.What;
     Got.Position = E.Position;
     Got.CodePoint = E.CodePoint;
+    Got.Bytes = E.Bytes;
+    Got.Why = E.Why;
     Got.Message = E.what();
   }
   Got.Out = Out.Text;
@@ -1672,6 +1673,12 @@ bool Same(Target To, const Result& A, const Result& B) {
            A.Position == B.Position && A.CodePoint == B.CodePoint;
   return Spelled(To, A.Out) == Spelled(To, B.Out) &&
          A.Substituted == B.Substituted;
+}
+
+// Whether two runs stop with the same message: its bytes and what it says
+// of them are the input's, whatever the window.
+bool SameMessage(const Result& A, const Result& B) {
+  return A.Bytes == B.Bytes && A.Why == B.Why;
 }
 
 Result Expected(const Row& R) {
@@ -1700,7 +1707,7 @@ TEST_P(Layer, ConvertsAlikeAtAnyWindow) {
     for (const bool InPlace : {false, true}) {
       const Feeding F{Window, InPlace};
       const Result Got = Conversion(R, F);
-      EXPECT_TRUE(Same(R.To, Got, Whole))
+      EXPECT_TRUE(Same(R.To, Got, Whole) && SameMessage(Got, Whole))
           << F << ": got " << Got << "\nthe whole input gives " << Whole;
     }
 }
