@@ -1,6 +1,7 @@
 // The built zenkode command, run as a user runs it, against the library
 // called directly on the whole text.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,8 +66,12 @@ struct Invocation {
   // removed, so that the default output encoding and the language do not
   // depend on who runs the test), then with these set.
   Variables Environment;
-  // Standard output goes to this file instead of being captured.
+  // Standard output goes to this file instead of being captured, or to
+  // this descriptor.
   std::string OutputPath;
+  int OutputFd = -1;
+  // SIGPIPE ignored, as some shells and services leave it.
+  bool IgnorePipeSignal = false;
 };
 
 Result RunWith(const Invocation& Call) {
@@ -76,13 +82,16 @@ Result RunWith(const Invocation& Call) {
   const pid_t Child = ::fork();
   if (Child == 0) {
     const int In = ::open((Temp.Path / "in").c_str(), O_RDONLY);
-    const int Out = ::open(OutPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    const int Out = Call.OutputFd >= 0
+                        ? Call.OutputFd
+                        : ::open(OutPath.c_str(), O_WRONLY | O_CREAT, 0600);
     const int Err =
         ::open((Temp.Path / "err").c_str(), O_WRONLY | O_CREAT, 0600);
     ::dup2(In, 0);
     ::dup2(Out, 1);
     ::dup2(Err, 2);
     if (::chdir(Call.Folder.c_str()) != 0) ::_exit(125);
+    ::signal(SIGPIPE, Call.IgnorePipeSignal ? SIG_IGN : SIG_DFL);
     for (const char* Name :
          {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LC_COLLATE",
           "LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LOCPATH"})
@@ -101,7 +110,8 @@ Result RunWith(const Invocation& Call) {
   ::waitpid(Child, &Status, 0);
   Result R;
   R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-  if (Call.OutputPath.empty()) R.Out = ReadFile(Temp.Path / "out");
+  if (Call.OutputPath.empty() && Call.OutputFd < 0)
+    R.Out = ReadFile(Temp.Path / "out");
   R.Err = ReadFile(Temp.Path / "err");
   return R;
 }
@@ -1534,6 +1544,28 @@ TEST(Command, EveryWriteErrorCounts) {
     EXPECT_EQ(R.Status, 1) << C.Args[0];
     EXPECT_EQ(R.Err, "zenkode: standard output: No space left on device\n")
         << C.Args[0];
+  }
+}
+
+// A reader that goes away ends the command quietly: SIGPIPE ends it, as it
+// ends any filter, or where SIGPIPE is ignored, the failed write ends it
+// with status 1 and no message.
+TEST(Command, AReaderThatGoesAwayEndsTheCommandQuietly) {
+  std::string Long;
+  while (Long.size() < 1 << 20) Long += "\xA4\xA2\xA4\xA4\n";
+  for (const bool Ignored : {false, true}) {
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    ::close(Pipe[0]);
+    Invocation Call;
+    Call.Args = {"-f", "euc"};
+    Call.Input = Long;
+    Call.OutputFd = Pipe[1];
+    Call.IgnorePipeSignal = Ignored;
+    const Result R = RunWith(Call);
+    ::close(Pipe[1]);
+    EXPECT_EQ(R.Status, Ignored ? 1 : 128 + SIGPIPE);
+    EXPECT_EQ(R.Err, "");
   }
 }
 
