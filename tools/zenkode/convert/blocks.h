@@ -42,45 +42,52 @@ inline std::uint64_t PairStarts(std::uint64_t Run) {
 }
 
 #if defined(__SSE2__)
+// One vector of 16 bytes, each xored with 0x80: signed comparisons then
+// order them as the unsigned bytes they are, so a range of byte values is
+// two comparisons. Its masks stay vectors until a block is decided.
+// A byte mask of 16 lanes, combined with | and &.
+struct Lanes {
+  __m128i M;
+  Lanes operator|(Lanes O) const { return {_mm_or_si128(M, O.M)}; }
+  Lanes operator&(Lanes O) const { return {_mm_and_si128(M, O.M)}; }
+};
+
+struct Flipped {
+  __m128i X;
+  explicit Flipped(const unsigned char* T)
+      : X(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T)),
+                        _mm_set1_epi8(static_cast<char>(0x80)))) {}
+  // The signed value a byte becomes.
+  static char S(unsigned Value) { return static_cast<char>(Value ^ 0x80u); }
+  // The bytes in [Low, High].
+  Lanes In(unsigned Low, unsigned High) const {
+    const __m128i All = _mm_cmpeq_epi8(X, X);
+    const __m128i Above =
+        Low == 0 ? All : _mm_cmpgt_epi8(X, _mm_set1_epi8(S(Low - 1)));
+    const __m128i Below =
+        High == 0xFF ? All : _mm_cmplt_epi8(X, _mm_set1_epi8(S(High + 1)));
+    return {_mm_and_si128(Above, Below)};
+  }
+  Lanes Is(unsigned Value) const {
+    return {_mm_cmpeq_epi8(X, _mm_set1_epi8(S(Value)))};
+  }
+};
+
 // Masks over 32 bytes, two vectors of 16.
 struct Bytes32 {
-  __m128i A, B;
-  explicit Bytes32(const unsigned char* T)
-      : A(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T))),
-        B(_mm_loadu_si128(reinterpret_cast<const __m128i*>(T + 16))) {}
+  Flipped A, B;
+  explicit Bytes32(const unsigned char* T) : A(T), B(T + 16) {}
   // The bytes in [Low, High] (byte values 0x00 to 0xFF).
   std::uint64_t In(unsigned Low, unsigned High) const {
-    if (Low < 0x80 && High >= 0x80)
-      return Signed(static_cast<int>(Low), 127) |
-             Signed(-128, static_cast<int>(High) - 256);
-    return Signed(
-        Low >= 0x80 ? static_cast<int>(Low) - 256 : static_cast<int>(Low),
-        High >= 0x80 ? static_cast<int>(High) - 256 : static_cast<int>(High));
+    return Mask(A.In(Low, High), B.In(Low, High));
   }
   std::uint64_t Equal(unsigned Value) const {
-    const __m128i V = _mm_set1_epi8(static_cast<char>(Value));
-    return Mask(_mm_cmpeq_epi8(A, V), _mm_cmpeq_epi8(B, V));
+    return Mask(A.Is(Value), B.Is(Value));
   }
-
- private:
-  std::uint64_t Signed(int Low, int High) const {
-    return Mask(Signed(A, Low, High), Signed(B, Low, High));
-  }
-  static __m128i Signed(__m128i V, int Low, int High) {
-    const __m128i Above =
-        Low == -128
-            ? _mm_cmpeq_epi8(V, V)
-            : _mm_cmpgt_epi8(V, _mm_set1_epi8(static_cast<char>(Low - 1)));
-    const __m128i Below =
-        High == 127
-            ? _mm_cmpeq_epi8(V, V)
-            : _mm_cmplt_epi8(V, _mm_set1_epi8(static_cast<char>(High + 1)));
-    return _mm_and_si128(Above, Below);
-  }
-  static std::uint64_t Mask(__m128i Low, __m128i High) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(Low)) |
+  static std::uint64_t Mask(Lanes Low, Lanes High) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(Low.M)) |
            static_cast<std::uint64_t>(
-               static_cast<std::uint32_t>(_mm_movemask_epi8(High)))
+               static_cast<std::uint32_t>(_mm_movemask_epi8(High.M)))
                << 16;
   }
 };
@@ -88,27 +95,42 @@ constexpr std::uint64_t All32 = 0xFFFFFFFFu;
 
 // Whether the 32 bytes hold ESC, SO or SI.
 inline bool Controls(const Bytes32& V) {
-  return (V.Equal(0x1B) | V.Equal(0x0E) | V.Equal(0x0F)) != 0;
+  const auto Of = [](const Flipped& F) {
+    return F.Is(0x1B) | F.Is(0x0E) | F.Is(0x0F);
+  };
+  return Bytes32::Mask(Of(V.A), Of(V.B)) != 0;
 }
 
 // The pairs whose row is one the tables need not look at: every code of it
 // assigned, and read and written by the library as the command does. Lead:
 // the row bytes of JIS X 0208 as Base + row (0xA0 for EUC-JP, 0x20 for
-// ISO-2022-JP); Trail: the same 32 bytes one further on (the cells). Rows
-// 1, 16-46, 48-83 whole, and the kana, digits, Latin letters and common
+// ISO-2022-JP); Trail: the same bytes one further on (the cells). Rows 1,
+// 16-46, 48-83 whole, and the kana, digits, Latin letters and common
 // symbols of rows 2-5 and 47.
-inline std::uint64_t PlainJisRows(const Bytes32& Lead, const Bytes32& Trail,
-                                  unsigned Base) {
+inline Lanes PlainJisRows(const Flipped& Lead, const Flipped& Trail,
+                          unsigned Base) {
   const auto Cells = [&](unsigned Low, unsigned High) {
     return Trail.In(Base + Low, Base + High);
   };
-  return Lead.Equal(Base + 1) | Lead.In(Base + 16, Base + 46) |
-         Lead.In(Base + 48, Base + 83) | (Lead.Equal(Base + 2) & Cells(1, 14)) |
-         (Lead.Equal(Base + 3) &
-          (Cells(16, 25) | Cells(33, 58) | Cells(65, 90))) |
-         (Lead.Equal(Base + 4) & Cells(1, 83)) |
-         (Lead.Equal(Base + 5) & Cells(1, 86)) |
-         (Lead.Equal(Base + 47) & Cells(1, 51));
+  return Lead.Is(Base + 1) | Lead.In(Base + 16, Base + 46) |
+         Lead.In(Base + 48, Base + 83) | (Lead.Is(Base + 2) & Cells(1, 14)) |
+         (Lead.Is(Base + 3) & (Cells(16, 25) | Cells(33, 58) | Cells(65, 90))) |
+         (Lead.Is(Base + 4) & Cells(1, 83)) |
+         (Lead.Is(Base + 5) & Cells(1, 86)) |
+         (Lead.Is(Base + 47) & Cells(1, 51));
+}
+
+// The same in Shift_JIS: Lead the lead bytes, Trail the second bytes.
+inline Lanes PlainSjisCodes(const Flipped& Lead, const Flipped& Trail) {
+  return Lead.In(0x89, 0x97) | Lead.In(0x99, 0x9F) | Lead.In(0xE0, 0xE9) |
+         (Lead.Is(0x81) & Trail.In(0x40, 0xAC)) |
+         (Lead.Is(0x82) & (Trail.In(0x4F, 0x58) | Trail.In(0x60, 0x79) |
+                           Trail.In(0x81, 0x9A) | Trail.In(0x9F, 0xF1))) |
+         (Lead.Is(0x83) & (Trail.In(0x40, 0x96) | Trail.In(0x9F, 0xB6) |
+                           Trail.In(0xBF, 0xD6))) |
+         (Lead.Is(0x88) & Trail.In(0x9F, 0xFC)) |
+         (Lead.Is(0x98) & (Trail.In(0x40, 0x72) | Trail.In(0x9F, 0xFC))) |
+         (Lead.Is(0xEA) & Trail.In(0x40, 0xA4));
 }
 #endif
 
@@ -123,8 +145,19 @@ inline std::uint64_t PlainJisRows(const Bytes32& Lead, const Bytes32& Trail,
 // Greek letters), and so does a half-width katakana where NoKana says so.
 // Code page 932 assigns every code let through here too, to the same
 // character.
-inline std::size_t SjisBlock(const unsigned char* T, bool NoKana,
-                             bool NoControls) {
+//
+// How closely the codes are looked at: Exact lets through only the rows
+// above; Assigned every code but those of the lead bytes and corners where
+// JIS X 0213 leaves codes unassigned (84, 86, 87, 82FA-82FC, FCF5-FCFC);
+// Trusting every code but the four that SjisToUnicode reads as another
+// character (81AD-81AF, FC5A), the rest being checked in its output, which
+// shows the others as U+30FB or U+3013. Legit gets the pairs 8145 and 81AC,
+// whose characters are U+30FB and U+3013 themselves, and the half-width
+// middle dot A5.
+enum class Look { Exact, Assigned, Trusting };
+
+inline std::size_t SjisBlock(const unsigned char* T, Look How, bool NoKana,
+                             bool NoControls, std::uint64_t& Legit) {
 #if defined(__SSE2__)
   const Bytes32 V(T);
   if (NoControls && Controls(V)) return 0;
@@ -136,23 +169,36 @@ inline std::size_t SjisBlock(const unsigned char* T, bool NoKana,
   if (Odd & (V.In(1, 0x3F) | V.Equal(0x7F))) return 0;
   const std::uint64_t Leads = PairStarts(Lead);
   const Bytes32 W(T + 1);
-  const std::uint64_t Plain =
-      V.In(0x89, 0x97) | V.In(0x99, 0x9F) | V.In(0xE0, 0xE9) |
-      (V.Equal(0x81) & W.In(0x40, 0xAC)) |
-      (V.Equal(0x82) & (W.In(0x4F, 0x58) | W.In(0x60, 0x79) | W.In(0x81, 0x9A) |
-                        W.In(0x9F, 0xF1))) |
-      (V.Equal(0x83) &
-       (W.In(0x40, 0x96) | W.In(0x9F, 0xB6) | W.In(0xBF, 0xD6))) |
-      (V.Equal(0x88) & W.In(0x9F, 0xFC)) |
-      (V.Equal(0x98) & (W.In(0x40, 0x72) | W.In(0x9F, 0xFC))) |
-      (V.Equal(0xEA) & W.In(0x40, 0xA4));
-  if (Leads & ~Plain) return 0;
+  if (How == Look::Exact) {
+    const std::uint64_t Plain =
+        Bytes32::Mask(PlainSjisCodes(V.A, W.A), PlainSjisCodes(V.B, W.B));
+    if (Leads & ~Plain) return 0;
+  } else {
+    const auto Closer = [How](const Flipped& Lead, const Flipped& Trail) {
+      if (How == Look::Assigned)
+        return Lead.Is(0x84) | Lead.In(0x86, 0x87) |
+               (Lead.Is(0x82) & Trail.In(0xFA, 0xFC)) |
+               (Lead.Is(0xFC) & Trail.In(0xF5, 0xFC));
+      return (Lead.Is(0x81) & Trail.In(0xAD, 0xAF)) |
+             (Lead.Is(0xFC) & Trail.Is(0x5A));
+    };
+    if (Leads & Bytes32::Mask(Closer(V.A, W.A), Closer(V.B, W.B))) return 0;
+  }
   if (NoKana && (V.In(0xA1, 0xDF) & ~(Leads << 1) & All32)) return 0;
+  const auto Stand = [](const Flipped& Lead, const Flipped& Trail) {
+    return Lead.Is(0x81) & (Trail.Is(0x45) | Trail.Is(0xAC));
+  };
+  // And the half-width middle dot, which widens to U+30FB.
+  Legit = ((Leads & Bytes32::Mask(Stand(V.A, W.A), Stand(V.B, W.B))) |
+           (V.Equal(0xA5) & ~(Leads << 1))) &
+          All32;
   return Odd & (All32 + 1) ? 31 : 32;
 #else
   (void)T;
+  (void)How;
   (void)NoKana;
   (void)NoControls;
+  (void)Legit;
   return 0;
 #endif
 }
@@ -169,7 +215,9 @@ inline std::size_t EucBlock(const unsigned char* T, bool NoControls) {
   const std::uint64_t Odd = OddRunEnds(High);
   if (Odd & All32) return 0;  // a lead byte followed by ASCII
   const Bytes32 W(T + 1);
-  if (PairStarts(High) & ~PlainJisRows(V, W, 0xA0)) return 0;
+  if (PairStarts(High) & ~Bytes32::Mask(PlainJisRows(V.A, W.A, 0xA0),
+                                        PlainJisRows(V.B, W.B, 0xA0)))
+    return 0;
   return Odd ? 31 : 32;
 #else
   (void)T;
@@ -204,6 +252,58 @@ inline std::size_t Utf8Block(const unsigned char* T, bool NoEF,
 #endif
 }
 
+// The lead bytes of the three-byte sequences in a block Utf8Block let
+// through (bytes E1-EF).
+inline std::uint64_t Utf8Leads(const unsigned char* T) {
+#if defined(__SSE2__)
+  return Bytes32(T).In(0xE1, 0xEF);
+#else
+  std::uint64_t Leads = 0;
+  for (int K = 0; K < 32; ++K)
+    if (T[K] >= 0xE1 && T[K] <= 0xEF) Leads |= std::uint64_t{1} << K;
+  return Leads;
+#endif
+}
+
+// The three-byte sequences among 32 bytes from T (reading 34) that need a
+// closer look: the lead bytes of those that UnicodeToSjis writes as
+// another character without saying so (U+2211, U+9B1D, U+F8F0-F8F3),
+// where Misread (the rest it cannot write it writes as '?', U+309A, which
+// may join the character before it, among them); of the half-width
+// katakana (U+FF61-FF9F), where Kana.
+inline std::uint64_t Utf8Closer(const unsigned char* T, bool Misread,
+                                bool Kana) {
+#if defined(__SSE2__)
+  const Bytes32 X(T), Y(T + 1), Z(T + 2);
+  const auto Of = [&](const Flipped& A, const Flipped& B, const Flipped& C) {
+    Lanes Closer = {_mm_setzero_si128()};
+    if (Misread)
+      Closer = (A.Is(0xE2) & B.Is(0x88) & C.Is(0x91)) |
+               (A.Is(0xE9) & B.Is(0xAC) & C.Is(0x9D)) |
+               (A.Is(0xEF) & B.Is(0xA3) & C.In(0xB0, 0xB3));
+    if (Kana)
+      Closer = Closer | (A.Is(0xEF) & ((B.Is(0xBD) & C.In(0xA1, 0xBF)) |
+                                       (B.Is(0xBE) & C.In(0x80, 0x9F))));
+    return Closer;
+  };
+  return Bytes32::Mask(Of(X.A, Y.A, Z.A), Of(X.B, Y.B, Z.B));
+#else
+  std::uint64_t Closer = 0;
+  for (int K = 0; K < 32; ++K) {
+    const unsigned char* S = T + K;
+    const std::uint32_t C =
+        S[0] >= 0xE0 && S[0] <= 0xEF
+            ? (S[0] & 0x0Fu) << 12 | (S[1] & 0x3Fu) << 6 | (S[2] & 0x3Fu)
+            : 0;
+    if ((Misread &&
+         (C == 0x2211 || C == 0x9B1D || (C >= 0xF8F0 && C <= 0xF8F3))) ||
+        (Kana && C >= 0xFF61 && C <= 0xFF9F))
+      Closer |= std::uint64_t{1} << K;
+  }
+  return Closer;
+#endif
+}
+
 // For ISO-2022-JP, the well-formed bytes at T up to the first that needs a
 // closer look, 32 at most: in JIS X 0208 or plane 1 of JIS X 0213 whole
 // pairs of bytes 21-7E in the rows PlainJisRows lets through, in ASCII
@@ -216,7 +316,9 @@ inline std::size_t JisBlock(const unsigned char* T, bool TwoByte) {
   if (TwoByte) {
     const Bytes32 W(T + 1);
     const std::uint64_t Pairs = V.In(0x21, 0x7E) & W.In(0x21, 0x7E) &
-                                PlainJisRows(V, W, 0x20) & 0x55555555u;
+                                Bytes32::Mask(PlainJisRows(V.A, W.A, 0x20),
+                                              PlainJisRows(V.B, W.B, 0x20)) &
+                                0x55555555u;
     // A pair counts with both its bytes.
     Plain = Pairs | Pairs << 1;
   } else {

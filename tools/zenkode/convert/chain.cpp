@@ -142,15 +142,12 @@ struct Ends {
 std::unique_ptr<Receiver<u16>> FromUnits(const Ends& E);
 
 // The chain from Shift_JIS text to the target. Every library routine that
-// reads Shift_JIS widens half-width katakana; Shift_JIS to Shift_JIS gets a
-// step of its own for it unless they are kept.
+// reads Shift_JIS widens half-width katakana; to Shift_JIS the first step
+// takes them out and the layer widens them.
 std::unique_ptr<Receiver<char>> FromSjis(const Ends& E) {
   switch (E.Chosen.To) {
     case Target::Sjis:
-      if (E.Chosen.KeepKana) return E.Bytes();
-      return MakeStep<char, char>(SjisScanner(false),
-                                  Library<char, char>(X0201ToX0208Kana, 2),
-                                  E.Bytes());
+      return E.Bytes();
     case Target::Euc:
       return MakeStep<char, char>(SjisScanner(false),
                                   Library<char, char>(SjisToEuc, 2), E.Bytes());
@@ -213,12 +210,15 @@ Policy PolicyFor(Source From, const Settings& Chosen, const Widener* Widen) {
                   From != Source::Jis;
   if (IsUnicodeSource(From)) {
     P.ThroughSjis = !IsUnicode(To);
-    P.WidenOut = !Chosen.KeepKana && IsUnicode(To);
+    P.WidenOut = !Chosen.KeepKana && (IsUnicode(To) || To == Target::Sjis);
     // UnicodeToSjis keeps them; the routines after it widen them.
     P.KanaOut = Chosen.KeepKana && !IsUnicode(To) && To != Target::Sjis;
   } else {
     P.ThroughUnicode = IsUnicode(To);
     P.KanaOut = Chosen.KeepKana && To != Target::Sjis;
+    // To Unicode too: a kana with a sound mark may widen into a code
+    // SjisToUnicode does not read (ｸﾟ to ク゚).
+    P.WidenOut = !Chosen.KeepKana && (To == Target::Sjis || IsUnicode(To));
   }
   return P;
 }
@@ -318,10 +318,9 @@ Converter::~Converter() = default;
 
 void Converter::Build(Source From, std::size_t MarkLength) {
   const Ends E{Chosen, Out, *Count};
-  // Widening by the layer: of a Unicode source's kana for a Unicode
-  // target, and of those inside a UTF-7 run it decodes itself.
-  if (!Chosen.KeepKana && IsUnicodeSource(From))
-    Widen = std::make_unique<Widener>();
+  // Widening by the layer (see Policy::WidenOut), and of the kana inside
+  // a UTF-7 run it decodes itself.
+  if (!Chosen.KeepKana) Widen = std::make_unique<Widener>();
   const Policy P = PolicyFor(From, Chosen, Widen.get());
   switch (From) {
     case Source::Sjis:
@@ -337,8 +336,13 @@ void Converter::Build(Source From, std::size_t MarkLength) {
           JisScanner(), Library<char, char>(Iso2022jpToSjis, 1), FromSjis(E));
       break;
     case Source::Utf8:
-      Chain = MakeStep<char, u16>(
-          Utf8Scanner(), Library<char, u16>(UTF8ToUnicode, 1), FromUnits(E));
+      // To Shift_JIS in one step, whose result can be checked.
+      if (!IsUnicode(Chosen.To))
+        Chain = MakeStep<char, char>(Utf8Scanner(), new Utf8ToSjisRunner,
+                                     FromSjis(E));
+      else
+        Chain = MakeStep<char, u16>(
+            Utf8Scanner(), Library<char, u16>(UTF8ToUnicode, 1), FromUnits(E));
       break;
     case Source::Utf7:
       Chain = MakeStep<char, u16>(Utf7Scanner(),
@@ -354,8 +358,7 @@ void Converter::Build(Source From, std::size_t MarkLength) {
     }
   }
   const std::size_t Start = Chosen.Offset + MarkLength;
-  // Shift_JIS to Shift_JIS with the kana kept: a step of its own checks
-  // the input.
+  // Shift_JIS to Shift_JIS: a step of its own checks the input.
   if (!Chain->MakeSource(Chosen.Substitute, Start, P)) {
     Chain = MakeStep<char, char>(SjisScanner(false), new CopyRunner,
                                  std::move(Chain));

@@ -10,10 +10,6 @@ namespace zenkode_tool {
 
 namespace {
 
-bool Bit(const std::uint64_t* Set, std::size_t I) {
-  return (Set[I >> 6] >> (I & 63)) & 1;
-}
-
 template <typename Entry, std::size_t N, typename Key, typename KeyOf>
 const Entry* Find(const Entry (&Table)[N], Key Wanted, KeyOf Of) {
   const Entry* At =
@@ -162,14 +158,6 @@ bool PutLegacy(Target To, std::uint32_t CodePoint, std::uint16_t Code,
 
 }  // namespace
 
-bool SjisAssigned(std::size_t Index) {
-  return Bit(mappings::SjisAssigned, Index);
-}
-
-bool SjisExact(std::size_t Index) {
-  return Bit(mappings::SjisLibraryExact, Index);
-}
-
 Char SjisCharacter(std::uint16_t Code) {
   const auto* E = Find(mappings::SjisExtra, Code,
                        [](const mappings::SjisChar& S) { return S.Code; });
@@ -179,10 +167,6 @@ Char SjisCharacter(std::uint16_t Code) {
     C.Second = E->Second;
   }
   return C;
-}
-
-bool Cp932Assigned(std::size_t Index) {
-  return Bit(mappings::Cp932Assigned, Index);
 }
 
 bool Cp932Differs(std::uint16_t Code, Char& C) {
@@ -232,79 +216,52 @@ std::uint32_t X0212CodePoint(unsigned Row, unsigned Cell) {
   return E != nullptr ? E->CodePoint : 0;
 }
 
-bool UnicodeExact(std::uint32_t CodePoint) {
-  return CodePoint < 0x10000 && Bit(mappings::UnicodeLibraryExact, CodePoint);
-}
-
-bool IsPairMark(std::uint32_t CodePoint) {
-  // The second code points of the two-code-point characters.
-  return CodePoint == 0x309A || CodePoint == 0x0300 || CodePoint == 0x0301 ||
-         CodePoint == 0x02E5 || CodePoint == 0x02E9;
-}
-
 bool IsPair(std::uint32_t First, std::uint32_t Second) {
   return PairCode(First, Second) != 0;
 }
 
-bool IsPairBase(std::uint32_t CodePoint) {
-  switch (CodePoint) {
-    case 0x304B:  // か, き, く, け, こ with the semi-voiced mark
-    case 0x304D:
-    case 0x304F:
-    case 0x3051:
-    case 0x3053:
-    case 0x30AB:  // カ, キ, ク, ケ, コ, セ, ツ, ト with the semi-voiced mark
-    case 0x30AD:
-    case 0x30AF:
-    case 0x30B1:
-    case 0x30B3:
-    case 0x30BB:
-    case 0x30C4:
-    case 0x30C8:
-    case 0x31F7:  // small フ with the semi-voiced mark
-    case 0x00E6:  // æ, ɔ, ʌ, ə, ɚ with a grave or an acute accent
-    case 0x0254:
-    case 0x028C:
-    case 0x0259:
-    case 0x025A:
-    case 0x02E9:  // the tone letters ˩˥ and ˥˩
-    case 0x02E5:
-      return true;
-    default:
-      return false;
-  }
-}
-
 Widener::Widener() {
+  // The library widens (X0201ToX0208Kana) into Shift_JIS codes; their
+  // characters are read as the command reads Shift_JIS (a kana with the
+  // semi-voiced mark may become one of the two-code-point characters).
+  const auto Read = [](const char* Text, Char& C) {
+    char Wide[8] = {};
+    const int Count = X0201ToX0208Kana(Wide, Text, sizeof Wide);
+    if (Count == 2) {
+      const u8 Lead = static_cast<u8>(Wide[0]),
+               Trail = static_cast<u8>(Wide[1]);
+      if (SjisExact(SjisIndex(Lead, Trail))) {
+        u16 Units[4] = {};
+        SjisToUnicode(Units, Wide, 4);
+        C = Char{Units[0], 0};
+      } else {
+        C = SjisCharacter(static_cast<std::uint16_t>(Lead << 8 | Trail));
+      }
+      return true;  // one character
+    }
+    return false;
+  };
   for (int K = 0; K < 63; ++K) {
     const char Kana = static_cast<char>(0xA1 + K);
-    const auto Read = [](const char* Text, Char& C) {
-      u16 Units[4] = {};
-      const int Count = SjisToUnicode(Units, Text, 4);
-      C.First = Count >= 1 ? Units[0] : 0;
-      C.Second = Count >= 2 ? Units[1] : 0;
-      return Count;
-    };
     const char Alone[2] = {Kana, 0};
     Read(Alone, Plain[K]);
-    Char Merged;
     const char WithVoiced[3] = {Kana, '\xDE', 0};
-    Voiced[K] = Read(WithVoiced, Merged) == 1 ? Merged.First : 0;
+    if (!Read(WithVoiced, Voiced[K])) Voiced[K] = Char{};
     const char WithSemi[3] = {Kana, '\xDF', 0};
-    SemiVoiced[K] = Read(WithSemi, Merged) == 1 ? Merged.First : 0;
+    if (!Read(WithSemi, SemiVoiced[K])) SemiVoiced[K] = Char{};
   }
 }
 
 Char Widener::Widen(std::uint32_t K, std::uint32_t Next, int& Used) const {
   const std::size_t I = K - 0xFF61;
   Used = 1;
-  if (Next == 0xFF9E && Voiced[I] != 0) {
+  if (Next == 0xFF9E && Voiced[I].First != 0) {
     Used = 2;
-    return Char{Voiced[I], 0};
+    return Voiced[I];
   }
-  if (Next == 0xFF9F && SemiVoiced[I] != 0) {
+  if (Next == 0xFF9F && SemiVoiced[I].First != 0) {
     Used = 2;
-    return Char{SemiVoiced[I], 0};
+    return SemiVoiced[I];
   }
   return Plain[I];
 }

@@ -9,9 +9,15 @@
 #include <string>
 
 #include "convert.h"
+#include "mappings.h"
 #include "scan.h"
 
 namespace zenkode_tool {
+
+// Bit I of a set of bits held in 64-bit words.
+inline bool Bit(const std::uint64_t* Set, std::size_t I) {
+  return (Set[I >> 6] >> (I & 63)) & 1;
+}
 
 // The index of a double-byte Shift_JIS code in the tables (0 to 11279):
 // 188 codes a lead byte.
@@ -23,14 +29,20 @@ inline std::size_t SjisIndex(u8 Lead, u8 Trail) {
 
 // Shift_JIS as the command reads it: whether the code is assigned, and
 // whether SjisToUnicode reads it as the command does.
-bool SjisAssigned(std::size_t Index);
-bool SjisExact(std::size_t Index);
+inline bool SjisAssigned(std::size_t Index) {
+  return Bit(mappings::SjisAssigned, Index);
+}
+inline bool SjisExact(std::size_t Index) {
+  return Bit(mappings::SjisLibraryExact, Index);
+}
 // The character of an assigned code that SjisToUnicode reads otherwise.
 Char SjisCharacter(std::uint16_t Code);
 
 // Code page 932: whether it assigns the code, and its character where it
 // differs from Shift_JIS's reading (false where it does not).
-bool Cp932Assigned(std::size_t Index);
+inline bool Cp932Assigned(std::size_t Index) {
+  return Bit(mappings::Cp932Assigned, Index);
+}
 bool Cp932Differs(std::uint16_t Code, Char& C);
 
 // The Shift_JIS code of row and cell (1 to 94 each) of JIS X 0213 plane 1
@@ -44,13 +56,46 @@ std::uint32_t X0212CodePoint(unsigned Row, unsigned Cell);
 
 // Unicode code points as UnicodeToSjis writes them: whether it writes the
 // code point (in the BMP) as the command does.
-bool UnicodeExact(std::uint32_t CodePoint);
+inline bool UnicodeExact(std::uint32_t CodePoint) {
+  return CodePoint < 0x10000 && Bit(mappings::UnicodeLibraryExact, CodePoint);
+}
 // Whether the code point can end a two-code-point character, and whether
 // a pair is one.
-bool IsPairMark(std::uint32_t CodePoint);
+inline bool IsPairMark(std::uint32_t CodePoint) {
+  // The second code points of the two-code-point characters.
+  return CodePoint == 0x309A || CodePoint == 0x0300 || CodePoint == 0x0301 ||
+         CodePoint == 0x02E5 || CodePoint == 0x02E9;
+}
 bool IsPair(std::uint32_t First, std::uint32_t Second);
 // Whether the code point can start a two-code-point character.
-bool IsPairBase(std::uint32_t CodePoint);
+inline bool IsPairBase(std::uint32_t CodePoint) {
+  switch (CodePoint) {
+    case 0x304B:  // か, き, く, け, こ with the semi-voiced mark
+    case 0x304D:
+    case 0x304F:
+    case 0x3051:
+    case 0x3053:
+    case 0x30AB:  // カ, キ, ク, ケ, コ, セ, ツ, ト with the semi-voiced mark
+    case 0x30AD:
+    case 0x30AF:
+    case 0x30B1:
+    case 0x30B3:
+    case 0x30BB:
+    case 0x30C4:
+    case 0x30C8:
+    case 0x31F7:  // small フ with the semi-voiced mark
+    case 0x00E6:  // æ, ɔ, ʌ, ə, ɚ with a grave or an acute accent
+    case 0x0254:
+    case 0x028C:
+    case 0x0259:
+    case 0x025A:
+    case 0x02E9:  // the tone letters ˩˥ and ˥˩
+    case 0x02E5:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // How the scanner of a Unicode source treats a code point under P: the
 // library carries it, the layer writes it (Out), the layer widens it (a
@@ -60,12 +105,12 @@ inline Fate Classify(const Policy& P, std::uint32_t CodePoint) {
   if (CodePoint < 0x80)
     return P.ControlsOut && IsShiftControl(CodePoint) ? Fate::Out : Fate::Plain;
   if (CodePoint > 0xFFFF) return Fate::Out;
+  if (IsHalfWidthKanaCode(CodePoint))
+    return P.WidenOut ? Fate::Widen : P.KanaOut ? Fate::Out : Fate::Plain;
   if (P.ThroughSjis) {
     if (IsPairMark(CodePoint)) return Fate::PairMark;
-    if (P.KanaOut && IsHalfWidthKanaCode(CodePoint)) return Fate::Out;
     return UnicodeExact(CodePoint) ? Fate::Plain : Fate::Out;
   }
-  if (P.WidenOut && IsHalfWidthKanaCode(CodePoint)) return Fate::Widen;
   return Fate::Plain;
 }
 
@@ -78,8 +123,7 @@ class Widener {
   Char Widen(std::uint32_t K, std::uint32_t Next, int& Used) const;
 
  private:
-  Char Plain[63];
-  std::uint32_t Voiced[63], SemiVoiced[63];
+  Char Plain[63], Voiced[63], SemiVoiced[63];
 };
 
 // Appends C to Out in the target's bytes (UTF-16 and UCS-2 in the byte

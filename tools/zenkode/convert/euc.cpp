@@ -74,8 +74,20 @@ class Euc : public Scanner<char> {
                       B == 0x8E ? "SS2 without a half-width katakana"
                                 : "SS3 without two bytes A1-FE");
       if (B == 0x8E) {
-        if (P.KanaOut)
-          return Out(R, I, 2, Char{0xFF61u + (T[I + 1] - 0xA1u), 0});
+        const std::uint32_t Kana = 0xFF61u + (T[I + 1] - 0xA1u);
+        if (P.KanaOut) return Out(R, I, 2, Char{Kana, 0});
+        if (P.WidenOut) {
+          // A sound mark after it (8E DE or 8E DF) may merge with it.
+          if (I + 4 > End && !Eof) break;
+          const std::uint32_t Next =
+              I + 4 <= End && T[I + 2] == 0x8E &&
+                      (T[I + 3] == 0xDE || T[I + 3] == 0xDF)
+                  ? 0xFF61u + (T[I + 3] - 0xA1u)
+                  : 0;
+          int Used = 1;
+          const Char C = P.Widen->Widen(Kana, Next, Used);
+          return Out(R, I, 2 * static_cast<std::size_t>(Used), C);
+        }
       } else {
         const unsigned Row = T[I + 1] - 0xA0u, Cell = T[I + 2] - 0xA0u;
         if (IsX0212Row(Row)) {

@@ -88,8 +88,18 @@ class Jis : public Scanner<char> {
         return Refuse(R, I, 1, "a shift (SO or SI) outside JIS X 0201");
       } else if (State == Kana && B >= 0x60 && B <= 0x7E) {
         return Refuse(R, I, 1, "not a JIS X 0201 katakana");
-      } else if (State == Kana && B >= 0x21 && P.KanaOut) {
+      } else if (State == Kana && B >= 0x21 && B <= 0x5F && P.KanaOut) {
         return Out(R, I, 1, Char{0xFF61u + (B - 0x21u), 0});
+      } else if (State == Kana && B >= 0x21 && B <= 0x5F && P.WidenOut) {
+        // A sound mark after it (5E or 5F) may merge with it.
+        if (I + 1 == End && !Eof) break;
+        const std::uint32_t Next =
+            I + 1 < End && (T[I + 1] == 0x5E || T[I + 1] == 0x5F)
+                ? 0xFF61u + (T[I + 1] - 0x21u)
+                : 0;
+        int Used = 1;
+        const Char C = P.Widen->Widen(0xFF61u + (B - 0x21u), Next, Used);
+        return Out(R, I, static_cast<std::size_t>(Used), C);
       } else {
         ++I;
       }

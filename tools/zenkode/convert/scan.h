@@ -97,8 +97,8 @@ struct Policy {
   // Half-width katakana are taken out (kept), where a library step would
   // widen them.
   bool KanaOut = false;
-  // Half-width katakana of a Unicode source are taken out and widened by
-  // the layer (no library step widens Unicode to Unicode).
+  // Half-width katakana are taken out and widened by the layer, where no
+  // library step would widen them (to Shift_JIS, and Unicode to Unicode).
   bool WidenOut = false;
   // ESC, SO and SI are taken out: the target (ISO-2022-JP) cannot hold
   // them as characters, its encoder would copy them into its own escapes.
@@ -132,6 +132,22 @@ class Scanner {
   // The step dropped the first Count units of its text (positions the
   // scanner keeps move down by Count).
   virtual void Shift(std::size_t Count) { (void)Count; }
+
+  // A scanner may let text through on trust and check it by what the
+  // library makes of it: Accepts says whether Output, what the step's
+  // routine made of Text[0, Length), shows nothing that scan let through
+  // wrongly. When it does not, the step scans the text again from its
+  // start (Rewind), looking closely at everything before Until (Careful).
+  virtual bool Accepts(const Unit* Text, std::size_t Length, const void* Output,
+                       std::size_t Count) const {
+    (void)Text;
+    (void)Length;
+    (void)Output;
+    (void)Count;
+    return true;
+  }
+  virtual void Careful(std::size_t Until) { (void)Until; }
+  virtual void Rewind() {}
 };
 
 // --- Byte helpers shared by the scanners -----------------------------------

@@ -1,4 +1,5 @@
 // Shift_JIS (and code page 932) as the library's routines read it.
+#include <algorithm>
 #include <cstring>
 
 #include "blocks.h"
@@ -28,6 +29,29 @@ class Sjis : public Scanner<char> {
   void Check(const Policy& Chosen) override {
     Checking = true;
     P = Chosen;
+  }
+  // What SjisToUnicode made of the text shows U+30FB and U+3013 only for
+  // the codes that are those characters: it read every code it was
+  // trusted with as the command does.
+  bool Accepts(const char*, std::size_t Length, const void* Output,
+               std::size_t Count) const override {
+    if (!P.ThroughUnicode) return true;
+    const u16* Units = static_cast<const u16*>(Output);
+    std::size_t Stand = 0;
+    for (std::size_t K = 0; K < Count; ++K)
+      Stand += (Units[K] == 0x30FB) | (Units[K] == 0x3013);
+    return Stand == static_cast<std::size_t>(std::count_if(
+                        LegitAt.begin(), LegitAt.end(),
+                        [Length](std::size_t At) { return At < Length; }));
+  }
+  void Careful(std::size_t Until) override { CarefulUntil = Until; }
+  void Rewind() override { LegitAt.clear(); }
+  void Shift(std::size_t Count) override {
+    CarefulUntil = CarefulUntil > Count ? CarefulUntil - Count : 0;
+    std::size_t Kept = 0;
+    for (const std::size_t At : LegitAt)
+      if (At >= Count) LegitAt[Kept++] = At - Count;
+    LegitAt.resize(Kept);
   }
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
@@ -75,8 +99,16 @@ class Sjis : public Scanner<char> {
       // Blocks of well-formed text; the last 32 bytes go one by one and
       // give the place to cut.
       if (I + 64 <= End) {
-        if (const std::size_t Block =
-                SjisBlock(T + I, P.KanaOut, P.ControlsOut)) {
+        const Look How = P.Cp932 || I < CarefulUntil ? Look::Exact
+                         : P.ThroughUnicode          ? Look::Trusting
+                                                     : Look::Assigned;
+        std::uint64_t Legit = 0;
+        if (const std::size_t Block = SjisBlock(
+                T + I, How, P.KanaOut || P.WidenOut, P.ControlsOut, Legit)) {
+          if (P.ThroughUnicode)
+            for (; Legit != 0; Legit &= Legit - 1)
+              LegitAt.push_back(
+                  I + static_cast<std::size_t>(__builtin_ctzll(Legit)));
           I += Block;
           continue;
         }
@@ -114,17 +146,40 @@ class Sjis : public Scanner<char> {
           if (!Cp932Assigned(Index))
             return Refuse(R, I, 2, "a code that code page 932 does not assign");
           if (Cp932Differs(Code, C)) return Out(R, I, 2, C);
-        } else if (!SjisAssigned(Index)) {
+        } else if ((!P.ThroughUnicode || I < CarefulUntil) &&
+                   !SjisAssigned(Index)) {
           return Refuse(R, I, 2, "a code that JIS X 0213 does not assign");
         }
-        if (P.ThroughUnicode && !SjisExact(Index))
-          return Out(R, I, 2, SjisCharacter(Code));
+        if (P.ThroughUnicode) {
+          // Trusting, only the codes SjisToUnicode reads as another
+          // character without a stand-in get a look.
+          const bool Look =
+              P.Cp932 || I < CarefulUntil
+                  ? !SjisExact(Index)
+                  : (Code >= 0x81AD && Code <= 0x81AF) || Code == 0xFC5A;
+          if (Look) return Out(R, I, 2, SjisCharacter(Code));
+          if (Code == 0x8145 || Code == 0x81AC) LegitAt.push_back(I);
+        }
         I += 2;
         if (!ForJisEncoder) Cut = I;
       } else if (IsHalfWidthKana(B)) {
+        // The half-width middle dot widens to U+30FB.
+        if (B == 0xA5 && P.ThroughUnicode && !P.KanaOut) LegitAt.push_back(I);
         if (P.KanaOut) {
           R.Cut = Cut;
           return Out(R, I, 1, Char{0xFF61u + (B - 0xA1u), 0});
+        }
+        if (P.WidenOut) {
+          // A sound mark after it may merge with it.
+          R.Cut = Cut;
+          if (I + 1 == End && !Eof) break;
+          const std::uint32_t Next =
+              I + 1 < End && (T[I + 1] == 0xDE || T[I + 1] == 0xDF)
+                  ? 0xFF61u + (T[I + 1] - 0xA1u)
+                  : 0;
+          int Used = 1;
+          const Char C = P.Widen->Widen(0xFF61u + (B - 0xA1u), Next, Used);
+          return Out(R, I, static_cast<std::size_t>(Used), C);
         }
         ++I;
       } else {
@@ -169,6 +224,10 @@ class Sjis : public Scanner<char> {
   bool Checking = false;
   Policy P;
   std::vector<TakenOut> Taken;
+  std::size_t CarefulUntil = 0;  // look closely at the text before this
+  // Where the codes 8145 and 81AC are, whose characters SjisToUnicode's
+  // stand-ins are.
+  std::vector<std::size_t> LegitAt;
 };
 
 }  // namespace

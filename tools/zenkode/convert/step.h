@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -71,13 +72,22 @@ class Receiver {
   }
 };
 
+// Whether what a routine made of a piece may go on (see
+// Scanner::Accepts).
+template <typename Out>
+class Check {
+ public:
+  virtual bool operator()(const Out* Output, std::size_t Count) const = 0;
+};
+
 template <typename In, typename Out>
 class Runner {
  public:
   virtual ~Runner() = default;
   // Converts Text[0, Length) (with a 0 unit at Length) and passes the
-  // result on.
-  virtual void Run(const In* Text, std::size_t Length, Receiver<Out>& Next) = 0;
+  // result on, if Accept takes it: false when it did not.
+  virtual bool Run(const In* Text, std::size_t Length, Receiver<Out>& Next,
+                   const Check<Out>& Accept) = 0;
 };
 
 template <typename Out, typename In>
@@ -95,7 +105,8 @@ class LibraryRunner : public Runner<In, Out> {
   LibraryRunner(LibraryFunction<Out, In> Function, std::size_t Growth,
                 bool NoZeros = false)
       : Function(Function), Growth(Growth), NoZeros(NoZeros) {}
-  void Run(const In* Text, std::size_t Length, Receiver<Out>& Next) override {
+  bool Run(const In* Text, std::size_t Length, Receiver<Out>& Next,
+           const Check<Out>& Accept) override {
     // The library's bound on its output (zenkode.h): converted in one pass
     // straight into the next step's text.
     std::size_t Room = Length * Growth + 8;
@@ -115,7 +126,9 @@ class LibraryRunner : public Runner<In, Out> {
     }
     if (NoZeros)
       std::replace(Into, Into + Count, Out(0), static_cast<Out>(0xFFFD));
+    if (!Accept(Into, static_cast<std::size_t>(Count))) return false;
     Next.Commit(static_cast<std::size_t>(Count));
+    return true;
   }
 
  private:
@@ -130,9 +143,10 @@ class LibraryRunner : public Runner<In, Out> {
 // Shift_JIS to Shift_JIS unchanged.
 class CopyRunner : public Runner<char, char> {
  public:
-  void Run(const char* Text, std::size_t Length,
-           Receiver<char>& Next) override {
+  bool Run(const char* Text, std::size_t Length, Receiver<char>& Next,
+           const Check<char>&) override {
     Next.Put(Text, Length);
+    return true;
   }
 };
 
@@ -140,7 +154,8 @@ class CopyRunner : public Runner<char, char> {
 class Utf16Runner : public Runner<char, u16> {
  public:
   explicit Utf16Runner(bool BigEndian) : BigEndian(BigEndian) {}
-  void Run(const char* Text, std::size_t Length, Receiver<u16>& Next) override {
+  bool Run(const char* Text, std::size_t Length, Receiver<u16>& Next,
+           const Check<u16>&) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
     const std::size_t Count = Length / 2;
     u16* Units = Next.Space(Count);
@@ -150,10 +165,33 @@ class Utf16Runner : public Runner<char, u16> {
                                             : Second << 8 | First);
     }
     Next.Commit(Count);
+    return true;
   }
 
  private:
   bool BigEndian;
+};
+
+// UTF-8 to Shift_JIS in one step, through UCS-2 of its own: the result can
+// then be checked against the UTF-8 it came from.
+class Utf8ToSjisRunner : public Runner<char, char> {
+ public:
+  bool Run(const char* Text, std::size_t Length, Receiver<char>& Next,
+           const Check<char>& Accept) override {
+    Wide.Reserve(Length + 8, 0);
+    const int Count = UTF8ToUnicode(Wide.data(), Text, Capacity(Length + 8));
+    if (Count < 0)
+      throw ConversionError(ConversionError::IllFormed, 0, "conversion failed");
+    Wide.data()[Count] = 0;
+    return Sjis.Run(Wide.data(), static_cast<std::size_t>(Count), Next, Accept);
+  }
+
+ private:
+  static unsigned int Capacity(std::size_t Room) {
+    return static_cast<unsigned int>(std::min<std::size_t>(Room, UINT_MAX));
+  }
+  Units<u16> Wide;
+  LibraryRunner<u16, char> Sjis{UnicodeToSjis, 2};
 };
 
 // The name a message gives a code point: "U+00E9".
@@ -220,27 +258,34 @@ class Step : public Receiver<In> {
       Scanned = R.Next;
       if (R.Cut != None) Cut = R.Cut;
       if (R.Kind == Stop::Error) {
-        if (!Substitute) Refused(R);
+        if (!Substitute) {
+          // What comes before the character goes out, as iconv writes it.
+          if (!Convert(R.At)) continue;
+          Next->End(Mark::None);
+          Refused(R);
+        }
         // The text before the character and the text after it go in as two
         // texts, the decoder's state carried over as at a cut.
-        Convert(R.At);
+        if (!Convert(R.At)) continue;
         Scan->TakeCut();
         Discard(R.At + R.Length);
         Next->End(Mark::Replace);
         continue;
       }
       if (R.Kind == Stop::Special || R.Kind == Stop::Skip) {
-        Convert(R.At);
+        if (!Convert(R.At)) continue;
         Scan->TakeCut();
         if (R.Kind == Stop::Special) TakenOut(*R.Taken);
         Discard(R.At + R.Length);
         continue;
       }
       if (R.Kind == Stop::Nul) {
-        Convert(R.At);
+        if (!Convert(R.At)) continue;
         if (Source) {
+          // A NUL is a character of the input like any other: the decoder's
+          // state goes on after it (an ISO-2022-JP set stays in force).
+          Scan->TakeCut();
           Discard(R.At + R.NulLength);
-          Scan->Reset();
           Next->End(Mark::Nul);
         } else {
           Discard(R.At);
@@ -249,11 +294,11 @@ class Step : public Receiver<In> {
         continue;
       }
       if (Eof) {
-        Convert(Length);
+        if (!Convert(Length)) continue;
         return Discard(Length);
       }
       if (Cut != None && Cut > 0) {
-        Convert(Cut);
+        if (!Convert(Cut)) continue;
         Discard(Cut);
         Scan->TakeCut();
       } else if (Length > MaxPiece) {
@@ -283,11 +328,14 @@ class Step : public Receiver<In> {
       PutPlain();
       const std::size_t Position = Offset + T.At;
       if (T.Bad) {
-        if (!Substitute)
+        if (!Substitute) {
+          PutPlain();
+          Next->End(Mark::None);
           throw Error(ConversionError::IllFormed, Position,
                       T.Why != nullptr
                           ? T.Why
                           : "a UTF-16 code unit that stands for no character");
+        }
         Next->End(Mark::Replace);
         continue;
       }
@@ -335,16 +383,44 @@ class Step : public Receiver<In> {
     throw E;
   }
 
-  // Converts Text()[0, Count) with the prefix of its starting state.
-  void Convert(std::size_t Count) {
+  // Converts Text()[0, Count) with the prefix of its starting state; false
+  // when the scanner does not accept what the routine made of it (nothing
+  // went on then).
+  bool TryConvert(std::size_t Count) {
     In PrefixUnits[Head];
     const std::size_t Extra = Scan->Prefix(PrefixUnits);
-    if (Count == 0) return;
+    if (Count == 0) return true;
     std::copy(PrefixUnits, PrefixUnits + Extra, Text() - Extra);
     const In Saved = Text()[Count];
     Text()[Count] = 0;
-    Run->Run(Text() - Extra, Count + Extra, *Next);
+    struct Accepting : Check<Out> {
+      const Scanner<In>& Scan;
+      const In* Piece;
+      std::size_t Length;
+      Accepting(const Scanner<In>& Scan, const In* Piece, std::size_t Length)
+          : Scan(Scan), Piece(Piece), Length(Length) {}
+      bool operator()(const Out* Output, std::size_t Units) const override {
+        return Scan.Accepts(Piece, Length, Output, Units);
+      }
+    } Accept(*Scan, Text(), Count);
+    const bool Done = Run->Run(Text() - Extra, Count + Extra, *Next, Accept);
     Text()[Count] = Saved;
+    return Done;
+  }
+
+  // Converts Text()[0, Count); when the scanner does not accept the
+  // result, scans the text again closely up to Count and says so (false):
+  // the caller then goes back to scanning.
+  bool Convert(std::size_t Count) {
+    if (TryConvert(Count)) return true;
+    if (Count <= CarefulUntil)
+      throw std::logic_error("a closely scanned piece was not accepted");
+    CarefulUntil = Count;
+    Scan->Careful(Count);
+    Scan->Rewind();
+    Scanned = 0;
+    Cut = None;
+    return false;
   }
 
   void Discard(std::size_t Count) {
@@ -352,6 +428,7 @@ class Step : public Receiver<In> {
     Length -= Count;
     Offset += Count;
     Scanned = Scanned > Count ? Scanned - Count : 0;
+    CarefulUntil = CarefulUntil > Count ? CarefulUntil - Count : 0;
     Cut = None;
     Scan->Shift(Count);
   }
@@ -366,6 +443,9 @@ class Step : public Receiver<In> {
   std::size_t Scanned = 0;  // of the text
   std::size_t Cut = None;   // the last place to cut found
   std::size_t Offset = 0;   // of the text's first unit in the input
+  // The text before this was scanned closely after a piece of it was not
+  // accepted.
+  std::size_t CarefulUntil = 0;
   bool Source = false;
   bool Substitute = false;
   bool Dropping = false;

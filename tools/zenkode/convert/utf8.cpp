@@ -1,4 +1,7 @@
 // UTF-8 as UTF8ToUnicode reads it.
+#include <algorithm>
+#include <cstring>
+
 #include "blocks.h"
 #include "characters.h"
 #include "scan.h"
@@ -31,22 +34,88 @@ std::uint32_t Decode(const u8* T, std::size_t Length) {
 // that the library's UCS-2 cannot hold, is taken out and written by the
 // layer. A place to cut is after any whole character, but not after one
 // that a following mark could join into a two-code-point character.
+// Whether UnicodeToSjis writes every character of a block of ASCII and
+// three-byte sequences (as Utf8Block lets through) exactly, none being a
+// mark that could join the one before it; Last: where the last three-byte
+// sequence starts. The lead bytes are found at once, so the loop takes
+// no branch on the mix of ASCII and Japanese text.
+bool WritesExactly(const u8* T, std::size_t Size, std::size_t& Last) {
+  std::uint64_t Leads = Utf8Leads(T) & ((std::uint64_t{1} << Size) - 1);
+  if (Leads == 0) return true;
+  Last = static_cast<std::size_t>(63 - __builtin_clzll(Leads));
+  bool Exact = true;
+  for (; Leads != 0; Leads &= Leads - 1) {
+    const u8* At = T + __builtin_ctzll(Leads);
+    const std::uint32_t CodePoint =
+        (At[0] & 0x0Fu) << 12 | (At[1] & 0x3Fu) << 6 | (At[2] & 0x3Fu);
+    Exact &= UnicodeExact(CodePoint) & (CodePoint != 0x309A);
+  }
+  return Exact;
+}
+
+// Where the last three-byte sequence of a block Utf8Block let through
+// starts, in Last, when the block ends with one (true). Its blocks end
+// with whole sequences.
+bool LastThree(const u8* T, std::size_t Size, std::size_t& Last) {
+  if (T[Size - 1] >= 0x80) Last = Size - 3;
+  return true;
+}
+
+// The question marks in Size bytes at Text (few, as a rule).
+std::size_t Marks(const char* Text, std::size_t Size) {
+  std::size_t Count = 0;
+  for (const char* End = Text + Size;
+       (Text = static_cast<const char*>(std::memchr(Text, '?', End - Text)));
+       ++Text)
+    ++Count;
+  return Count;
+}
+
 class Utf8 : public Scanner<char> {
  public:
   void Check(const Policy& Chosen) override { P = Chosen; }
+  // What UnicodeToSjis made of the text shows no '?' the text did not
+  // have: every character it was trusted with had a code.
+  bool Accepts(const char* Text, std::size_t Length, const void* Output,
+               std::size_t Count) const override {
+    if (!P.ThroughSjis) return true;
+    return Marks(static_cast<const char*>(Output), Count) ==
+           Marks(Text, Length);
+  }
+  void Careful(std::size_t Until) override { CarefulUntil = Until; }
+  void Shift(std::size_t Count) override {
+    CarefulUntil = CarefulUntil > Count ? CarefulUntil - Count : 0;
+  }
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
-    // With the code points going to Shift_JIS each needs a look; elsewhere
-    // only EF's half-width katakana when the layer widens them.
-    const bool Blocks = !P.ThroughSjis;
     std::size_t Cut = None;
     while (I < End) {
-      if (Blocks && I + 32 <= End) {
+      if (I + 32 <= End) {
+        // The half-width katakana (led by EF) get a look where they are
+        // taken out, and with the code points going to Shift_JIS every
+        // character does: a close one, or, trusting, a look at the few
+        // that UnicodeToSjis changes silently, the rest being checked by
+        // its '?'.
+        const bool Kana = P.WidenOut || P.KanaOut;
+        const bool Room = I + 34 <= End;  // for the look at patterns
+        const bool Trusting = P.ThroughSjis && I >= CarefulUntil && Room;
         if (const std::size_t Block =
-                Utf8Block(T + I, P.WidenOut, P.ControlsOut)) {
-          Cut = I += Block;
-          continue;
+                Utf8Block(T + I, Kana && !Room, P.ControlsOut)) {
+          const std::uint64_t InBlock = (std::uint64_t{1} << Block) - 1;
+          std::size_t Last = None;
+          const bool Plain =
+              (!Room || (Utf8Closer(T + I, Trusting, Kana) & InBlock) == 0) &&
+              (!P.ThroughSjis || Trusting ? LastThree(T + I, Block, Last)
+                                          : WritesExactly(T + I, Block, Last));
+          if (Plain) {
+            // No cut after a character a mark could join.
+            Cut = Last != None && IsPairBase(Decode(T + I + Last, 3))
+                      ? I + Last
+                      : I + Block;
+            I += Block;
+            continue;
+          }
         }
       }
       if (I + 8 <= End && PlainAscii8(T + I) &&
@@ -73,8 +142,9 @@ class Utf8 : public Scanner<char> {
       if (K < Length && I + K == End && !Eof) break;  // more may follow
       R.Cut = Cut;
       if (K < Length || Length == 0)
-        return Refuse(
-            R, I, K, I + K == End ? "a UTF-8 sequence cut short" : "not UTF-8");
+        return Refuse(R, I, K,
+                      Length != 0 && I + K == End ? "a UTF-8 sequence cut short"
+                                                  : "not UTF-8");
       const std::uint32_t CodePoint = Decode(T + I, Length);
       switch (Classify(P, CodePoint)) {
         case Fate::Plain:
@@ -124,6 +194,7 @@ class Utf8 : public Scanner<char> {
 
   Policy P;
   std::vector<TakenOut> Taken;
+  std::size_t CarefulUntil = 0;  // look closely at the text before this
 };
 
 }  // namespace
