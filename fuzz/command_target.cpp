@@ -161,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data,
     std::size_t IllFormed = 0;
     const std::string Direct = Convert(ToUtf8, Text, 0, &IllFormed);
     if (Substituted < IllFormed) Fail("fewer substitutions than bad input");
-    if (Substituted == IllFormed && IllFormed == 0) {
+    // A U+FEFF that opens the text reads back as a byte-order mark.
+    if (Substituted == IllFormed && IllFormed == 0 &&
+        Direct.compare(0, 3, "\xEF\xBB\xBF") != 0) {
       Settings Back;
       Back.From = ReaderOf(Chosen.To);
       Back.To = Target::Utf8;

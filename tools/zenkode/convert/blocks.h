@@ -190,9 +190,11 @@ inline std::size_t SjisBlock(const unsigned char* T, Look How, bool NoKana,
   };
   // And the half-width middle dot, which widens to U+30FB.
   Legit = ((Leads & Bytes32::Mask(Stand(V.A, W.A), Stand(V.B, W.B))) |
-           (V.Equal(0xA5) & ~(Leads << 1))) &
-          All32;
-  return Odd & (All32 + 1) ? 31 : 32;
+           (V.Equal(0xA5) & ~(Leads << 1)));
+  // A pair that the end of the block cuts off is the next block's.
+  const std::size_t Size = Odd & (All32 + 1) ? 31 : 32;
+  Legit &= (std::uint64_t{1} << Size) - 1;
+  return Size;
 #else
   (void)T;
   (void)How;

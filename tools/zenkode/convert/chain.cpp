@@ -205,6 +205,7 @@ Policy PolicyFor(Source From, const Settings& Chosen, const Widener* Widen) {
   Policy P;
   P.Widen = Widen;
   P.Cp932 = From == Source::Cp932;
+  P.UnitsOut = IsUnicode(To);
   P.ControlsOut = (To == Target::Jis || To == Target::JisStrict ||
                    To == Target::JisCompatible) &&
                   From != Source::Jis;

@@ -128,7 +128,7 @@ class Euc : public Scanner<char> {
   }
 
   void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false});
+    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
     TakeOut(R, At, Length, Taken);
   }
 

@@ -205,7 +205,7 @@ class Jis : public Scanner<char> {
   }
 
   void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false});
+    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
     TakeOut(R, At, Length, Taken);
   }
 

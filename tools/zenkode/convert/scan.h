@@ -103,11 +103,22 @@ struct Policy {
   // ESC, SO and SI are taken out: the target (ISO-2022-JP) cannot hold
   // them as characters, its encoder would copy them into its own escapes.
   bool ControlsOut = false;
+  // The target is Unicode: a character the layer takes out that the UCS-2
+  // steps after the first carry exactly may go on as their text.
+  bool UnitsOut = false;
   // The Shift_JIS scanner reads code page 932.
   bool Cp932 = false;
   // Widens for WidenOut (owned by the converter).
   const Widener* Widen = nullptr;
 };
+
+// Whether a character taken out goes on as text of the UCS-2 steps (one
+// code point in the BMP, no surrogate, toward a Unicode target), so that
+// their output keeps it with the text around it.
+inline bool AsText(const Policy& P, const Char& C) {
+  return P.UnitsOut && C.Second == 0 && C.First != 0 &&
+         (C.First < 0xD800 || (C.First >= 0xE000 && C.First <= 0xFFFF));
+}
 
 template <typename Unit>
 class Scanner {

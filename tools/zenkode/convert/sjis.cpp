@@ -37,9 +37,20 @@ class Sjis : public Scanner<char> {
                std::size_t Count) const override {
     if (!P.ThroughUnicode) return true;
     const u16* Units = static_cast<const u16*>(Output);
-    std::size_t Stand = 0;
-    for (std::size_t K = 0; K < Count; ++K)
-      Stand += (Units[K] == 0x30FB) | (Units[K] == 0x3013);
+    std::size_t Stand = 0, K = 0;
+    // Four units at a time while none is a stand-in (a unit equal to one
+    // gives a 0 lane in the exclusive or, which borrows).
+    const auto Zero = [](std::uint64_t V) {
+      return (V - 0x0001000100010001ull) & ~V & 0x8000800080008000ull;
+    };
+    for (; K + 4 <= Count; K += 4) {
+      std::uint64_t W;
+      std::memcpy(&W, Units + K, 8);
+      if (Zero(W ^ 0x30FB30FB30FB30FBull) | Zero(W ^ 0x3013301330133013ull))
+        for (std::size_t J = K; J < K + 4; ++J)
+          Stand += (Units[J] == 0x30FB) | (Units[J] == 0x3013);
+    }
+    for (; K < Count; ++K) Stand += (Units[K] == 0x30FB) | (Units[K] == 0x3013);
     return Stand == static_cast<std::size_t>(std::count_if(
                         LegitAt.begin(), LegitAt.end(),
                         [Length](std::size_t At) { return At < Length; }));
@@ -192,7 +203,7 @@ class Sjis : public Scanner<char> {
   }
 
   void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false});
+    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
     TakeOut(R, At, Length, Taken);
   }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "convert.h"
@@ -321,9 +322,13 @@ class Step : public Receiver<In> {
       Plain.clear();
     };
     for (const zenkode_tool::TakenOut& T : Taken) {
-      if (T.Plain) {
-        Plain.push_back(static_cast<Out>(T.What.First));
-        continue;
+      // Text for a step that reads UCS-2; a step that reads bytes gets it
+      // written by the layer.
+      if constexpr (std::is_same<Out, u16>::value) {
+        if (T.Plain) {
+          Plain.push_back(static_cast<Out>(T.What.First));
+          continue;
+        }
       }
       PutPlain();
       const std::size_t Position = Offset + T.At;

@@ -88,7 +88,7 @@ class Utf16 : public Scanner<char> {
     return BigEndian ? (At[0] << 8 | At[1]) : (At[1] << 8 | At[0]);
   }
   void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false});
+    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
     TakeOut(R, At, Length, Taken);
   }
 

@@ -54,7 +54,8 @@ class Utf7 : public Scanner<char> {
     while (I < End) {
       const u8 B = T[I];
       if (B == 0) {
-        // A NUL ends the run, and the text.
+        // A NUL ends the run, and the text; no signature follows it.
+        Fresh = false;
         if (InRun && EndRun(R, I)) return;
         return Stopped(R, I);
       }
@@ -88,6 +89,7 @@ class Utf7 : public Scanner<char> {
           Bits = 0;
           BitCount = 0;
           RunDigits = false;
+          RunHasUnit = false;
           RunUnits.clear();
           ++I;
           continue;
@@ -167,7 +169,9 @@ class Utf7 : public Scanner<char> {
     BitCount -= 16;
     const std::uint32_t Unit = (Bits >> BitCount) & 0xFFFF;
     RunUnits.push_back(Pending{Unit, PendingAt});
-    if (Opening && RunUnits.size() == 1 && Unit == 0xFEFF) {
+    const bool First = !RunHasUnit;
+    RunHasUnit = true;
+    if (Opening && First && Unit == 0xFEFF) {
       // UTF-7's signature, a byte-order mark: left out.
       Slow = true;
       DropMark = true;
@@ -229,8 +233,8 @@ class Utf7 : public Scanner<char> {
       if (P.Widen != nullptr && !P.KanaOut && IsHalfWidthKanaCode(CodePoint)) {
         const std::uint32_t Next = K + 1 < N ? RunUnits[K + 1].Unit : 0;
         int Used = 1;
-        Taken.push_back(
-            TakenOut{P.Widen->Widen(CodePoint, Next, Used), At, false});
+        const Char Wide = P.Widen->Widen(CodePoint, Next, Used);
+        Taken.push_back(TakenOut{Wide, At, false, AsText(P, Wide)});
         K += static_cast<std::size_t>(Used - 1);
         continue;
       }
@@ -262,7 +266,8 @@ class Utf7 : public Scanner<char> {
   bool AtCut = false, AtStart = false;
   // Checking: the run's decoding so far.
   bool Slow = false;
-  bool RunDigits = false;  // the run has digits
+  bool RunDigits = false;   // the run has digits
+  bool RunHasUnit = false;  // and a code unit
   // Nothing of the input has gone by yet; the run opens it; its first
   // unit is the signature.
   bool Fresh = true, Opening = false, DropMark = false;

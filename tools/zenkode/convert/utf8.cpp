@@ -188,7 +188,7 @@ class Utf8 : public Scanner<char> {
 
  private:
   void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false});
+    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
     TakeOut(R, At, Length, Taken);
   }
 
