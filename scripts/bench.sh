@@ -49,9 +49,10 @@ out=$build/bench
 mkdir -p "$out"
 
 # x86-64: the library, the benchmark and the corpora (written and checked
-# through the 64-bit library; the 32-bit run reads the same files).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZENKODE_TESTS=OFF -DZENKODE_BENCHMARKS=ON -DZENKODE_BENCH_CORPUS_MB="$mb"
+# through the 64-bit library; the 32-bit run reads the same files), as the
+# preset bench builds them (Release, no tests), in its folder unless
+# BENCH_BUILD_DIR names another.
+cmake --preset bench -B "$build" -DZENKODE_BENCH_CORPUS_MB="$mb"
 cmake --build "$build" -j2 --target convert_bench bench_corpus
 corpus=$(cd "$build/corpus" && pwd)
 

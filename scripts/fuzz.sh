@@ -7,19 +7,16 @@
 # New inputs go to build-fuzz/corpus/<target>/ (the seeds in fuzz/corpus/
 # are only read); a crash leaves its input in build-fuzz/artifacts/. Keep a
 # fixed finding as a regression case in fuzz/regressions/<target>/.
+# FUZZ_PRESET: the configure preset, fuzz (the default) or fuzz-m32 (32-bit
+# x86, with clang's libFuzzer for i386); the build goes in its folder,
+# build-<preset>, unless FUZZ_BUILD_DIR names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
-# FUZZ_TOOLCHAIN: a CMake toolchain file, e.g. the 32-bit x86 one
-# (cmake/toolchain-i686-linux-gnu.cmake; clang's libFuzzer for i386).
-build=${FUZZ_BUILD_DIR:-build-fuzz}
-toolchain=()
-[ -n "${FUZZ_TOOLCHAIN:-}" ] &&
-  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$FUZZ_TOOLCHAIN")
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENKODE_FUZZ=ON \
-  -DZENKODE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" \
-  >/dev/null
+preset=${FUZZ_PRESET:-fuzz}
+build=${FUZZ_BUILD_DIR:-build-$preset}
+cmake --preset "$preset" -B "$build" >/dev/null
 declare -A seeds_of
 targets=()
 while read -r target seeds; do

@@ -2,8 +2,9 @@
 # Builds everything and runs every test, one stage after another, each
 # with its time:
 #  - the formatting of the C and C++ sources (scripts/format.sh --check);
-#  - the test suite, the same suite under AddressSanitizer and UBSan, the
-#    threads test under ThreadSanitizer;
+#  - the test suite (and the benchmarks, built but not run), the same
+#    suite under AddressSanitizer and UBSan, the threads test under
+#    ThreadSanitizer;
 #  - the suite as 32-bit x86 code (-m32, cmake/toolchain-i686-linux-gnu.cmake)
 #    plain and under AddressSanitizer and UBSan, where the kernel runs
 #    32-bit code (otherwise one line says they were skipped);
@@ -14,10 +15,12 @@
 #    round-trip targets built for 32-bit x86 (FUZZ32_SECONDS each) where
 #    clang has libFuzzer for i386; elsewhere the 32-bit suite replays their
 #    corpora (its fuzz_replay_* tests).
+# Each build is one of CMakePresets.json's, in the preset's folder:
+# default (build), bench (build-bench), asan, tsan, m32, m32-asan, fuzz and
+# fuzz-m32 (build-<preset>); the Windows stage makes its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test windows
-build=${BUILD_DIR:-build}
 
 start=$SECONDS
 stage_name=
@@ -54,37 +57,38 @@ stage "formatting"
 scripts/format.sh --check
 
 stage "tests"
-cmake -S . -B "$build" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_BENCHMARKS=ON
-cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure -j2
+cmake --preset default
+cmake --build --preset default
+ctest --preset default -j2
+# The benchmarks compile (scripts/bench.sh runs them).
+cmake --preset bench
+cmake --build --preset bench
 
 stage "tests under AddressSanitizer and UBSan"
-cmake -S . -B "$build-asan" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_SANITIZE=ON
-cmake --build "$build-asan" -j2
+cmake --preset asan
+cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$build-asan" --output-on-failure -j2
+  ctest --preset asan -j2
 
 stage "threads under ThreadSanitizer"
-cmake -S . -B "$build-tsan" -G Ninja -DZENKODE_TESTS=ON -DZENKODE_TSAN=ON
-cmake --build "$build-tsan" -j2 --target threads_test zenkode
-TSAN_OPTIONS=halt_on_error=1 "$build-tsan/bin/threads_test"
+cmake --preset tsan
+cmake --build --preset tsan --target threads_test zenkode
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/threads_test
 
 # --- 32-bit x86 (-m32) ---
 # No benchmarks here; the fuzz targets' corpora replay as tests.
-m32=(-G Ninja -DZENKODE_TESTS=ON -DZENKODE_BENCHMARKS=OFF
-     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-linux-gnu.cmake")
 if runs32_natively; then
   native32=true
   stage "32-bit tests (-m32)"
-  cmake -S . -B "$build-m32" "${m32[@]}"
-  cmake --build "$build-m32" -j2
-  ctest --test-dir "$build-m32" --output-on-failure -j2
+  cmake --preset m32
+  cmake --build --preset m32
+  ctest --preset m32 -j2
 
   stage "32-bit tests (-m32) under AddressSanitizer and UBSan"
-  cmake -S . -B "$build-m32-asan" "${m32[@]}" -DZENKODE_SANITIZE=ON
-  cmake --build "$build-m32-asan" -j2
+  cmake --preset m32-asan
+  cmake --build --preset m32-asan
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$build-m32-asan" --output-on-failure -j2
+    ctest --preset m32-asan -j2
 else
   native32=false
   echo "== SKIPPED: 32-bit tests (-m32): this kernel runs 32-bit x86 code" \
@@ -94,11 +98,14 @@ fi
 
 # --- Windows ---
 stage "Windows: the cross-built files under wine"
-scripts/windows-test.sh "$build"
+# The default preset's folder gives the Linux program the Windows one is
+# compared with.
+scripts/windows-test.sh build
 # --- end of Windows ---
 
 stage "fuzzing"
-FUZZ_BUILD_DIR="$build-fuzz" scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
+# In the presets' folders, whatever FUZZ_PRESET or FUZZ_BUILD_DIR say.
+FUZZ_PRESET=fuzz FUZZ_BUILD_DIR='' scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 
 if $native32; then
   fuzzer32=$(clang -m32 --rtlib=compiler-rt -print-libgcc-file-name)
@@ -106,10 +113,9 @@ if $native32; then
   if [ -f "$fuzzer32" ]; then
     stage "fuzzing, 32-bit (-m32): differential and round-trip targets"
     targets=$(awk '$1 ~ /^(diff|roundtrip)_/ { print $1 }' \
-                  "$build-fuzz/fuzz_targets.txt")
+                  build-fuzz/fuzz_targets.txt)
     # shellcheck disable=SC2086
-    FUZZ_BUILD_DIR="$build-fuzz-m32" \
-      FUZZ_TOOLCHAIN="$PWD/cmake/toolchain-i686-linux-gnu.cmake" \
+    FUZZ_PRESET=fuzz-m32 FUZZ_BUILD_DIR='' \
       scripts/fuzz.sh "${FUZZ32_SECONDS:-3}" $targets
   else
     echo "== no libFuzzer for i386 ($fuzzer32): the 32-bit fuzz targets" \

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace {
 
 using zenkode::i32;
+using zenkode::Isa;
 using zenkode::u32;
 using zenkode::u8;
 
@@ -137,23 +139,49 @@ using Settled = i32 (*)(const u8*, i32, i32, zenkode::detect_wide::Pairs&);
 using SevenBit = i32 (*)(const u8*, i32, i32, bool, i32&);
 using Ucs2 = i32 (*)(const u8*, i32, i32, i32&);
 
-struct Kernels {
+// A kernel and the tier that has it.
+template <typename Run>
+struct Kernel {
   const char* name;
-  bool available;
-  Settled settled;
-  SevenBit seven_bit;
-  Ucs2 ucs2;
+  Isa isa;
+  Run run;
 };
 
-std::vector<Kernels> kernels() {
-  namespace wide = zenkode::detect_wide;
-  // The sse tier has a settled kernel only.
-  return {{"sse", zenkode::isa::runs(zenkode::Isa::sse), wide::settled_sse2,
-           nullptr, nullptr},
-          {"avx2", zenkode::isa::runs(zenkode::Isa::avx2), wide::settled_avx2,
-           wide::seven_bit_avx2, wide::ucs2_avx2},
-          {"avx512", zenkode::isa::runs(zenkode::Isa::avx512),
-           wide::settled_avx512, wide::seven_bit_avx512, wide::ucs2_avx512}};
+template <typename Run>
+void PrintTo(const Kernel<Run>& kernel, std::ostream* os) {
+  *os << kernel.name;
+}
+
+namespace wide = zenkode::detect_wide;
+
+// The sse tier has a settled kernel only.
+const Kernel<Settled> kSettled[] = {
+    {"sse2", Isa::sse, wide::settled_sse2},
+    {"avx2", Isa::avx2, wide::settled_avx2},
+    {"avx512", Isa::avx512, wide::settled_avx512}};
+const Kernel<SevenBit> kSevenBit[] = {
+    {"avx2", Isa::avx2, wide::seven_bit_avx2},
+    {"avx512", Isa::avx512, wide::seven_bit_avx512}};
+const Kernel<Ucs2> kUcs2[] = {{"avx2", Isa::avx2, wide::ucs2_avx2},
+                              {"avx512", Isa::avx512, wide::ucs2_avx512}};
+
+template <typename Run>
+class KernelTest : public testing::TestWithParam<Kernel<Run>> {
+ protected:
+  void SetUp() override {
+    const Isa isa = this->GetParam().isa;
+    if (!zenkode::isa::runs(isa)) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(isa);
+    }
+  }
+};
+using SettledKernel = KernelTest<Settled>;
+using SevenBitKernel = KernelTest<SevenBit>;
+using Ucs2Kernel = KernelTest<Ucs2>;
+
+template <typename Run>
+std::string kernel_name(const testing::TestParamInfo<Kernel<Run>>& info) {
+  return info.param.name;
 }
 
 bool operator==(const zenkode::detect_wide::Pairs& a,
@@ -174,126 +202,127 @@ std::string show(const zenkode::detect_wide::Pairs& s) {
 // Every start state, start position parity, alphabet and some NULs: the
 // settled kernels move the state and counts exactly as the plain steps and
 // stop where they must.
-TEST(DetectWide, SettledKernelsFollowThePlainSteps) {
+TEST_P(SettledKernel, FollowsThePlainSteps) {
+  const auto& k = GetParam();
   std::mt19937 rng(9);
-  for (const auto& k : kernels()) {
-    if (!k.available) continue;
-    for (const auto& alphabet : kAlphabets) {
-      for (int round = 0; round < 200; ++round) {
-        const int nul_one_in = round % 4 == 0 ? 3000 : 0;
-        const std::string text =
-            random_text(rng, alphabet.bytes, 70 + round * 7 % 900, nul_one_in);
-        const auto guarded = zktest::GuardedText::unterminated(text);
-        const auto* p = reinterpret_cast<const u8*>(guarded.chars());
-        const i32 length = static_cast<i32>(text.size());
-        const zenkode::detect_wide::Pairs start{static_cast<u32>(round % 3),
-                                                round / 3 % 2 == 1,
-                                                round / 6 % 2 == 1,
-                                                5,
-                                                6,
-                                                7,
-                                                false};
-        const i32 from = round % 5;
-        zenkode::detect_wide::Pairs wide = start;
-        const i32 end = k.settled(p, from, length, wide);
-        ASSERT_EQ(end, settled_end(text, from))
-            << k.name << ", " << alphabet.name << ", round " << round;
-        PlainPairs plain{start};
-        plain.run(p, from, end);
-        ASSERT_TRUE(wide == plain.st)
-            << k.name << ", " << alphabet.name << ", round " << round
-            << ": wide " << show(wide) << ", plain " << show(plain.st);
-      }
+  for (const auto& alphabet : kAlphabets) {
+    for (int round = 0; round < 200; ++round) {
+      const int nul_one_in = round % 4 == 0 ? 3000 : 0;
+      const std::string text =
+          random_text(rng, alphabet.bytes, 70 + round * 7 % 900, nul_one_in);
+      const auto guarded = zktest::GuardedText::unterminated(text);
+      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+      const i32 length = static_cast<i32>(text.size());
+      const zenkode::detect_wide::Pairs start{static_cast<u32>(round % 3),
+                                              round / 3 % 2 == 1,
+                                              round / 6 % 2 == 1,
+                                              5,
+                                              6,
+                                              7,
+                                              false};
+      const i32 from = round % 5;
+      zenkode::detect_wide::Pairs found = start;
+      const i32 end = k.run(p, from, length, found);
+      ASSERT_EQ(end, settled_end(text, from))
+          << k.name << ", " << alphabet.name << ", round " << round;
+      PlainPairs plain{start};
+      plain.run(p, from, end);
+      ASSERT_TRUE(found == plain.st)
+          << k.name << ", " << alphabet.name << ", round " << round << ": wide "
+          << show(found) << ", plain " << show(plain.st);
     }
   }
 }
 
 // The 7-bit kernels stop at the first NUL, byte above 0x7F or (when asked)
 // '+', and count the designations before it.
-TEST(DetectWide, SevenBitKernelsStopAndCountAsThePlainSteps) {
+TEST_P(SevenBitKernel, StopsAndCountsAsThePlainSteps) {
+  const auto& k = GetParam();
   std::mt19937 rng(11);
-  for (const auto& k : kernels()) {
-    if (!k.available || k.seven_bit == nullptr) continue;
-    for (int round = 0; round < 400; ++round) {
-      std::string text =
-          random_text(rng, kAlphabets.back().bytes, 67 + round * 13 % 700, 0);
-      // One stopping byte, late or never.
-      std::uniform_int_distribution<std::size_t> at(0, text.size() * 2);
-      const std::size_t stop_at = at(rng);
-      if (stop_at < text.size()) text[stop_at] = "\x00\x80\xC3"[round % 3];
-      const bool plus_stops = round % 2 == 0;
-      const auto guarded = zktest::GuardedText::unterminated(text);
-      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
-      const i32 length = static_cast<i32>(text.size());
-      // The first stopping position, then the whole blocks the kernel
-      // takes before it.
-      i32 stop = 0;
-      while (stop + 1 < length) {
-        const u8* q = p + stop;
-        if (q[0] == 0 || q[1] == 0 || q[0] > 0x7F ||
-            (plus_stops && q[0] == '+')) {
-          break;
-        }
-        ++stop;
+  for (int round = 0; round < 400; ++round) {
+    std::string text =
+        random_text(rng, kAlphabets.back().bytes, 67 + round * 13 % 700, 0);
+    // One stopping byte, late or never.
+    std::uniform_int_distribution<std::size_t> at(0, text.size() * 2);
+    const std::size_t stop_at = at(rng);
+    if (stop_at < text.size()) text[stop_at] = "\x00\x80\xC3"[round % 3];
+    const bool plus_stops = round % 2 == 0;
+    const auto guarded = zktest::GuardedText::unterminated(text);
+    const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+    const i32 length = static_cast<i32>(text.size());
+    // The first stopping position, then the whole blocks the kernel
+    // takes before it.
+    i32 stop = 0;
+    while (stop + 1 < length) {
+      const u8* q = p + stop;
+      if (q[0] == 0 || q[1] == 0 || q[0] > 0x7F ||
+          (plus_stops && q[0] == '+')) {
+        break;
       }
-      i32 expected = 0;
-      while (expected + 67 <= length && stop >= expected + 64) expected += 64;
-      if (expected + 67 <= length) expected = stop;
-      i32 expected_escapes = 0;
-      for (i32 i = 0; i < expected; ++i) {
-        const u8* q = p + i;
-        if (q[0] == 0x1B && q[1] == '$' &&
-            (q[2] == '@' || q[2] == 'B' ||
-             (q[2] == '(' && (q[3] == 'O' || q[3] == 'P')))) {
-          ++expected_escapes;
-        }
-      }
-      i32 escapes = 0;
-      ASSERT_EQ(k.seven_bit(p, 0, length, plus_stops, escapes), expected)
-          << k.name << ", round " << round;
-      ASSERT_EQ(escapes, expected_escapes) << k.name << ", round " << round;
+      ++stop;
     }
+    i32 expected = 0;
+    while (expected + 67 <= length && stop >= expected + 64) expected += 64;
+    if (expected + 67 <= length) expected = stop;
+    i32 expected_escapes = 0;
+    for (i32 i = 0; i < expected; ++i) {
+      const u8* q = p + i;
+      if (q[0] == 0x1B && q[1] == '$' &&
+          (q[2] == '@' || q[2] == 'B' ||
+           (q[2] == '(' && (q[3] == 'O' || q[3] == 'P')))) {
+        ++expected_escapes;
+      }
+    }
+    i32 escapes = 0;
+    ASSERT_EQ(k.run(p, 0, length, plus_stops, escapes), expected)
+        << k.name << ", round " << round;
+    ASSERT_EQ(escapes, expected_escapes) << k.name << ", round " << round;
   }
 }
 
 // The UCS-2 kernels count the line breaks of whole blocks and stop at the
 // first block with a U+0000 unit or an odd-high byte, from either parity.
-TEST(DetectWide, Ucs2KernelsStopAndCountAsThePlainSteps) {
+TEST_P(Ucs2Kernel, StopsAndCountsAsThePlainSteps) {
+  const auto& k = GetParam();
   std::mt19937 rng(17);
-  for (const auto& k : kernels()) {
-    if (!k.available || k.ucs2 == nullptr) continue;
-    for (int round = 0; round < 400; ++round) {
-      const std::string text =
-          random_units(rng, kAlphabets.back().bytes, 65 + round * 11 % 900,
-                       round % 2 == 0 ? 200 : 5000);
-      const auto guarded = zktest::GuardedText::unterminated(text);
-      const auto* p = reinterpret_cast<const u8*>(guarded.chars());
-      const i32 length = static_cast<i32>(text.size());
-      const i32 from = round % 3;
-      // The plain steps past a NUL, block by block.
-      i32 expected = from;
-      i32 expected_breaks = 7;
-      for (; expected + 65 <= length; expected += 64) {
-        i32 breaks = 0;
-        bool binary = false;
-        for (i32 i = expected; i < expected + 64; ++i) {
-          if (i % 2 == 0) {
-            binary = binary || (p[i] == 0 && p[i + 1] == 0);
-            if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == 0) ++breaks;
-          } else {
-            binary = binary || (p[i] >= 0xA0 && p[i] <= 0xF7);
-          }
+  for (int round = 0; round < 400; ++round) {
+    const std::string text =
+        random_units(rng, kAlphabets.back().bytes, 65 + round * 11 % 900,
+                     round % 2 == 0 ? 200 : 5000);
+    const auto guarded = zktest::GuardedText::unterminated(text);
+    const auto* p = reinterpret_cast<const u8*>(guarded.chars());
+    const i32 length = static_cast<i32>(text.size());
+    const i32 from = round % 3;
+    // The plain steps past a NUL, block by block.
+    i32 expected = from;
+    i32 expected_breaks = 7;
+    for (; expected + 65 <= length; expected += 64) {
+      i32 breaks = 0;
+      bool binary = false;
+      for (i32 i = expected; i < expected + 64; ++i) {
+        if (i % 2 == 0) {
+          binary = binary || (p[i] == 0 && p[i + 1] == 0);
+          if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == 0) ++breaks;
+        } else {
+          binary = binary || (p[i] >= 0xA0 && p[i] <= 0xF7);
         }
-        if (binary) break;
-        expected_breaks += breaks;
       }
-      i32 breaks = 7;
-      ASSERT_EQ(k.ucs2(p, from, length, breaks), expected)
-          << k.name << ", round " << round;
-      ASSERT_EQ(breaks, expected_breaks) << k.name << ", round " << round;
+      if (binary) break;
+      expected_breaks += breaks;
     }
+    i32 breaks = 7;
+    ASSERT_EQ(k.run(p, from, length, breaks), expected)
+        << k.name << ", round " << round;
+    ASSERT_EQ(breaks, expected_breaks) << k.name << ", round " << round;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiers, SettledKernel, testing::ValuesIn(kSettled),
+                         kernel_name<Settled>);
+INSTANTIATE_TEST_SUITE_P(Tiers, SevenBitKernel, testing::ValuesIn(kSevenBit),
+                         kernel_name<SevenBit>);
+INSTANTIATE_TEST_SUITE_P(Tiers, Ucs2Kernel, testing::ValuesIn(kUcs2),
+                         kernel_name<Ucs2>);
 #endif
 
 // The whole routine, on whatever this machine offers, against the

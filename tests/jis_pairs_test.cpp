@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,7 +177,9 @@ std::string hex(const Bytes& b) {
 class JisPairTiers : public testing::TestWithParam<Isa> {
  protected:
   void SetUp() override {
-    if (!zenkode::isa::runs(GetParam())) GTEST_SKIP() << "tier not here";
+    if (!zenkode::isa::runs(GetParam())) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam());
+    }
   }
 
   // The text at one offset of a 64-byte block, with bytes after the
@@ -297,52 +300,68 @@ Bytes kernel_text(char input, std::mt19937& rng) {
   return jis;
 }
 
-TEST(JisPairKernels, KeepTheirContract) {
-  for (const Kernel& k : kKernels) {
-    if (!zenkode::isa::runs(k.isa)) continue;
-    std::mt19937 rng(11);
-    for (int round = 0; round < 60; ++round) {
-      const Bytes text = kernel_text(k.input, rng);
-      const jp::Form form = static_cast<jp::Form>(rng() % 3);
-      std::vector<u8> storage(text.size() + 64 + 128);
-      u8* base = storage.data();
-      base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
-      u8* in = base + rng() % 64;
-      std::copy(text.begin(), text.end(), in);
-      in[text.size()] = 0;
-      const std::string what = std::string(k.name) + ": " + hex(text);
+void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
 
-      Bytes full(text.size() + 64, 0x5A);
-      const Step whole = k.convert(in, full.data(), full.size(), form);
-      const Step counted = k.count(in, form);
-      ASSERT_EQ(counted.in, whole.in) << what;
-      ASSERT_EQ(counted.written, whole.written) << what;
-      // Length for length, and never past the terminator.
-      ASSERT_EQ(static_cast<std::size_t>(whole.in - in), whole.written) << what;
-      ASSERT_LE(whole.written, text.size()) << what;
-      for (std::size_t i = whole.written; i < full.size(); ++i) {
-        ASSERT_EQ(full[i], 0x5A) << what << ": store past the end at " << i;
-      }
-      for (std::size_t capacity = 1; capacity <= whole.written; ++capacity) {
-        Bytes part(capacity + 64, 0x5A);
-        const Step step = k.convert(in, part.data(), capacity, form);
-        ASSERT_LE(step.written, capacity) << what << " capacity " << capacity;
-        ASSERT_EQ(static_cast<std::size_t>(step.in - in), step.written)
-            << what << " capacity " << capacity;
-        // At most one byte short of the room: one pair does not fit.
-        ASSERT_GE(step.written + 1, capacity)
-            << what << " capacity " << capacity;
-        ASSERT_TRUE(
-            std::equal(part.begin(), part.begin() + step.written, full.begin()))
-            << what << " capacity " << capacity;
-        for (std::size_t i = step.written; i < part.size(); ++i) {
-          ASSERT_EQ(part[i], 0x5A) << what << " capacity " << capacity
-                                   << ": store past the end at " << i;
-        }
+class JisPairKernels : public testing::TestWithParam<Kernel> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
+    }
+  }
+};
+
+TEST_P(JisPairKernels, KeepTheirContract) {
+  const Kernel& k = GetParam();
+  std::mt19937 rng(11);
+  for (int round = 0; round < 60; ++round) {
+    const Bytes text = kernel_text(k.input, rng);
+    const jp::Form form = static_cast<jp::Form>(rng() % 3);
+    std::vector<u8> storage(text.size() + 64 + 128);
+    u8* base = storage.data();
+    base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
+    u8* in = base + rng() % 64;
+    std::copy(text.begin(), text.end(), in);
+    in[text.size()] = 0;
+    const std::string what = std::string(k.name) + ": " + hex(text);
+
+    Bytes full(text.size() + 64, 0x5A);
+    const Step whole = k.convert(in, full.data(), full.size(), form);
+    const Step counted = k.count(in, form);
+    ASSERT_EQ(counted.in, whole.in) << what;
+    ASSERT_EQ(counted.written, whole.written) << what;
+    // Length for length, and never past the terminator.
+    ASSERT_EQ(static_cast<std::size_t>(whole.in - in), whole.written) << what;
+    ASSERT_LE(whole.written, text.size()) << what;
+    for (std::size_t i = whole.written; i < full.size(); ++i) {
+      ASSERT_EQ(full[i], 0x5A) << what << ": store past the end at " << i;
+    }
+    for (std::size_t capacity = 1; capacity <= whole.written; ++capacity) {
+      Bytes part(capacity + 64, 0x5A);
+      const Step step = k.convert(in, part.data(), capacity, form);
+      ASSERT_LE(step.written, capacity) << what << " capacity " << capacity;
+      ASSERT_EQ(static_cast<std::size_t>(step.in - in), step.written)
+          << what << " capacity " << capacity;
+      // At most one byte short of the room: one pair does not fit.
+      ASSERT_GE(step.written + 1, capacity) << what << " capacity " << capacity;
+      ASSERT_TRUE(
+          std::equal(part.begin(), part.begin() + step.written, full.begin()))
+          << what << " capacity " << capacity;
+      for (std::size_t i = step.written; i < part.size(); ++i) {
+        ASSERT_EQ(part[i], 0x5A) << what << " capacity " << capacity
+                                 << ": store past the end at " << i;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiers, JisPairKernels, testing::ValuesIn(kKernels),
+                         [](const testing::TestParamInfo<Kernel>& info) {
+                           std::string name = info.param.name;
+                           name.replace(name.find("::"), 2, "_");
+                           return name;
+                         });
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Tiers, JisPairTiers,

@@ -32,31 +32,20 @@ using zenkode::u16;
 using zenkode::u32;
 using zenkode::u8;
 
-// The tiers this processor runs.
-std::vector<Isa> tiers() {
-  std::vector<Isa> runs;
-  for (const Isa isa : zenkode::kAllIsas) {
-    if (zenkode::isa::runs(isa)) runs.push_back(isa);
-  }
-  return runs;
-}
-
 template <typename Out, typename In, typename F, typename G>
-void compare(F lib, G ref, const In* text, const std::string& where) {
+void compare(Isa isa, F lib, G ref, const In* text, const std::string& where) {
   const i32 expected = ref(nullptr, text, 0);
   ASSERT_GE(expected, 0) << where;
-  for (const Isa isa : tiers()) {
-    const std::string what = where + " on " + zenkode::isa::name(isa);
-    ASSERT_EQ(lib(nullptr, text, 0, isa), expected) << what;
-    const u32 exact = static_cast<u32>(expected) + 1;
-    for (const u32 size :
-         {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
-      std::vector<Out> a(size + 8, static_cast<Out>(0x5A5A));
-      std::vector<Out> b(a);
-      ASSERT_EQ(lib(a.data(), text, size, isa), ref(b.data(), text, size))
-          << what << " size " << size;
-      ASSERT_EQ(a, b) << what << " size " << size;
-    }
+  const std::string what = where + " on " + zenkode::isa::name(isa);
+  ASSERT_EQ(lib(nullptr, text, 0, isa), expected) << what;
+  const u32 exact = static_cast<u32>(expected) + 1;
+  for (const u32 size :
+       {exact / 2, exact - 1, exact, exact + 70, exact + 300}) {
+    std::vector<Out> a(size + 8, static_cast<Out>(0x5A5A));
+    std::vector<Out> b(a);
+    ASSERT_EQ(lib(a.data(), text, size, isa), ref(b.data(), text, size))
+        << what << " size " << size;
+    ASSERT_EQ(a, b) << what << " size " << size;
   }
 }
 
@@ -72,30 +61,24 @@ struct Kernel {
   std::size_t block;
 };
 
-std::vector<Kernel<u8, u16>> to_ucs2_kernels() {
-  std::vector<Kernel<u8, u16>> kernels = {
-      {Isa::avx2, zenkode::sjis::to_ucs2_avx2,
-       zenkode::sjis::count_to_ucs2_avx2, 32},
-      {Isa::avx512, zenkode::sjis::to_ucs2_avx512,
-       zenkode::sjis::count_to_ucs2_avx512, 64}};
-  kernels.erase(
-      std::remove_if(kernels.begin(), kernels.end(),
-                     [](const auto& k) { return !zenkode::isa::runs(k.isa); }),
-      kernels.end());
-  return kernels;
-}
+const Kernel<u8, u16> kToUcs2[] = {{Isa::avx2, zenkode::sjis::to_ucs2_avx2,
+                                    zenkode::sjis::count_to_ucs2_avx2, 32},
+                                   {Isa::avx512, zenkode::sjis::to_ucs2_avx512,
+                                    zenkode::sjis::count_to_ucs2_avx512, 64}};
 
-std::vector<Kernel<u16, u8>> from_ucs2_kernels() {
-  std::vector<Kernel<u16, u8>> kernels = {
-      {Isa::avx2, zenkode::sjis::from_ucs2_avx2,
-       zenkode::sjis::count_from_ucs2_avx2, 32},
-      {Isa::avx512, zenkode::sjis::from_ucs2_avx512,
-       zenkode::sjis::count_from_ucs2_avx512, 64}};
-  kernels.erase(
-      std::remove_if(kernels.begin(), kernels.end(),
-                     [](const auto& k) { return !zenkode::isa::runs(k.isa); }),
-      kernels.end());
-  return kernels;
+const Kernel<u16, u8> kFromUcs2[] = {
+    {Isa::avx2, zenkode::sjis::from_ucs2_avx2,
+     zenkode::sjis::count_from_ucs2_avx2, 32},
+    {Isa::avx512, zenkode::sjis::from_ucs2_avx512,
+     zenkode::sjis::count_from_ucs2_avx512, 64}};
+
+// The kernel pair of the tier, if it has one.
+template <typename In, typename Out, std::size_t N>
+const Kernel<In, Out>* kernel_of(Isa isa, const Kernel<In, Out> (&kernels)[N]) {
+  for (const Kernel<In, Out>& kernel : kernels) {
+    if (kernel.isa == isa) return &kernel;
+  }
+  return nullptr;
 }
 
 // The capacities tried: none, around one and two blocks, and around the
@@ -185,7 +168,7 @@ void check_kernel(const Kernel<u16, u8>& kernel, const u16* p,
 // Places `text` (terminated, then `after`) at every offset of a 64-byte
 // block, stepping by `step` bytes, and compares the converters there.
 template <typename Unit, typename Out, typename F, typename G>
-void at_every_offset(const std::basic_string<Unit>& text,
+void at_every_offset(Isa isa, const std::basic_string<Unit>& text,
                      const std::basic_string<Unit>& after, unsigned step, F lib,
                      G ref) {
   std::vector<u8> storage((text.size() + after.size()) * sizeof(Unit) + 256);
@@ -198,15 +181,15 @@ void at_every_offset(const std::basic_string<Unit>& text,
     std::copy(after.begin(), after.end(), p + text.size() + 1);
     const std::string what = "length " + std::to_string(text.size()) +
                              " shift " + std::to_string(shift);
-    compare<Out>(lib, ref, p, what);
+    compare<Out>(isa, lib, ref, p, what);
 #if defined(ZENKODE_SJIS_WIDE)
     if constexpr (sizeof(Unit) == 1) {
-      for (const auto& kernel : to_ucs2_kernels()) {
-        check_kernel(kernel, reinterpret_cast<const u8*>(p), what);
+      if (const auto* kernel = kernel_of(isa, kToUcs2)) {
+        check_kernel(*kernel, reinterpret_cast<const u8*>(p), what);
       }
     } else {
-      for (const auto& kernel : from_ucs2_kernels()) {
-        check_kernel(kernel, reinterpret_cast<const u16*>(p), what);
+      if (const auto* kernel = kernel_of(isa, kFromUcs2)) {
+        check_kernel(*kernel, reinterpret_cast<const u16*>(p), what);
       }
     }
 #endif
@@ -214,10 +197,10 @@ void at_every_offset(const std::basic_string<Unit>& text,
   }
 }
 
-void check_sjis(const std::string& text) {
+void check_sjis(Isa isa, const std::string& text) {
   static const std::string after = "\x82\xA0\x81\xDE" + std::string(70, 'z');
   at_every_offset<char, u16>(
-      text, after, 1,
+      isa, text, after, 1,
       [](u16* out, const char* in, u32 size, Isa isa) {
         return zenkode::sjis_to_unicode(out, reinterpret_cast<const u8*>(in),
                                         size, isa);
@@ -228,11 +211,11 @@ void check_sjis(const std::string& text) {
       });
 }
 
-void check_ucs2(const std::u16string& text) {
+void check_ucs2(Isa isa, const std::u16string& text) {
   static const std::u16string after =
       u"\x3042z\xFF76" + std::u16string(40, 'z');
   at_every_offset<char16_t, u8>(
-      text, after, 2,
+      isa, text, after, 2,
       [](u8* out, const char16_t* in, u32 size, Isa isa) {
         return zenkode::unicode_to_sjis(out, reinterpret_cast<const u16*>(in),
                                         size, isa);
@@ -243,10 +226,21 @@ void check_ucs2(const std::u16string& text) {
       });
 }
 
+// Each case on one tier: the converter, and the tier's kernels where it
+// has them.
+class SjisWide : public testing::TestWithParam<Isa> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam())) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam());
+    }
+  }
+};
+
 // Something that ends a block path's run, or moves the character
 // boundaries, placed at every position of a text of double-byte characters
 // and ASCII.
-TEST(SjisWide, SjisToUnicodeAroundEveryBlockEdge) {
+TEST_P(SjisWide, SjisToUnicodeAroundEveryBlockEdge) {
   const std::string events[] = {
       "",                  // nothing: the text runs into the terminator
       "\xB6",              // half-width katakana
@@ -272,8 +266,8 @@ TEST(SjisWide, SjisToUnicodeAroundEveryBlockEdge) {
         text += event;
         std::string tail;
         while (tail.size() < 70) tail += filler;
-        check_sjis(text);
-        check_sjis(text + tail);
+        check_sjis(GetParam(), text);
+        check_sjis(GetParam(), text + tail);
         if (HasFatalFailure()) return;
       }
     }
@@ -282,19 +276,19 @@ TEST(SjisWide, SjisToUnicodeAroundEveryBlockEdge) {
 
 // Long runs of lead-range bytes, whose parity decides every boundary, at
 // every length and position.
-TEST(SjisWide, SjisToUnicodeLongLeadRuns) {
+TEST_P(SjisWide, SjisToUnicodeLongLeadRuns) {
   for (unsigned ascii = 0; ascii < 3; ++ascii) {
     for (unsigned run = 1; run < 150; run += 1) {
       std::string text(ascii, 'a');
       text += std::string(run, '\x81');
       text += "\x40\x82\xA0";
-      check_sjis(text);
+      check_sjis(GetParam(), text);
       if (HasFatalFailure()) return;
     }
   }
 }
 
-TEST(SjisWide, UnicodeToSjisAroundEveryBlockEdge) {
+TEST_P(SjisWide, UnicodeToSjisAroundEveryBlockEdge) {
   const std::u16string events[] = {
       u"",                    // the text runs into the terminator
       u"\xFF76\xFF9E",        // half-width katakana: one byte each
@@ -314,12 +308,17 @@ TEST(SjisWide, UnicodeToSjisAroundEveryBlockEdge) {
         text += event;
         std::u16string tail;
         while (tail.size() < 40) tail += filler;
-        check_ucs2(text);
-        check_ucs2(text + tail);
+        check_ucs2(GetParam(), text);
+        check_ucs2(GetParam(), text + tail);
         if (HasFatalFailure()) return;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiers, SjisWide, testing::ValuesIn(zenkode::kAllIsas),
+                         [](const testing::TestParamInfo<Isa>& info) {
+                           return std::string(zenkode::isa::name(info.param));
+                         });
 
 }  // namespace

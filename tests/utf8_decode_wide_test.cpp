@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,9 +89,40 @@ std::vector<u8> random_text(std::mt19937& random, std::size_t length) {
   return text;
 }
 
-TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
-  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
-  const bool avx512 = zenkode::isa::runs(zenkode::Isa::avx512);
+// The AVX2 and AVX-512 kernels, each with the tier that has it.
+struct Kernel {
+  Isa isa;
+  zenkode::Step<u8> (*count)(const u8*) noexcept;
+  zenkode::Step<u8> (*decode)(const u8*, u16*, std::size_t) noexcept;
+  std::size_t block;
+  // Where they stop on a long plain text: this many blocks before the one
+  // that holds the terminator (the AVX2 kernels need the block after a
+  // block of sequences free of it too).
+  std::size_t blocks_short;
+};
+
+const Kernel kKernels[] = {{Isa::avx2, zenkode::utf8_wide::count_avx2,
+                            zenkode::utf8_wide::decode_avx2, 32, 1},
+                           {Isa::avx512, zenkode::utf8_wide::count_avx512,
+                            zenkode::utf8_wide::decode_avx512, 64, 0}};
+
+void PrintTo(const Kernel& kernel, std::ostream* os) {
+  *os << zenkode::isa::name(kernel.isa);
+}
+
+class Utf8WideBlocks : public testing::TestWithParam<Kernel> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
+    }
+  }
+};
+
+TEST_P(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
+  const Kernel& kernel = GetParam();
+  const char* name = zenkode::isa::name(kernel.isa);
   std::mt19937 random(11);
   AlignedBytes<512> storage;
   u8* const buffer = storage.data();
@@ -108,48 +140,32 @@ TEST(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
     const std::vector<u16> whole =
         plain_units(begin, buffer + shift + text.size() - 1);
 
-    const auto check = [&](const u8* end, std::size_t units, const char* what) {
-      ASSERT_LE(units, whole.size()) << what << " round " << round;
+    const auto check = [&](const u8* end, std::size_t units) {
+      ASSERT_LE(units, whole.size()) << name << " round " << round;
       ASSERT_EQ(plain_units(begin, end).size(), units)
-          << what << " round " << round;
+          << name << " round " << round;
     };
-    using Count = zenkode::Step<u8> (*)(const u8*) noexcept;
-    using Decode = zenkode::Step<u8> (*)(const u8*, u16*, std::size_t) noexcept;
-    const struct {
-      Count count;
-      Decode decode;
-      std::size_t block;
-      const char* name;
-    } kernels[] = {{zenkode::utf8_wide::count_avx2,
-                    zenkode::utf8_wide::decode_avx2, 32, "avx2"},
-                   {zenkode::utf8_wide::count_avx512,
-                    zenkode::utf8_wide::decode_avx512, 64, "avx512"}};
-    for (const auto& kernel : kernels) {
-      if (kernel.block == 64 && !avx512) continue;
-      const zenkode::Step<u8> counted = kernel.count(begin);
-      check(counted.in, counted.written, kernel.name);
-      // Room for one block, for a few, and for all of them: converting
-      // stops where counting does when the room suffices.
-      for (const std::size_t capacity :
-           {kernel.block - 1, kernel.block, kernel.block + 40,
-            std::size_t{1000}}) {
-        std::vector<u16> out(capacity + 8, 0xCCCC);
-        const zenkode::Step<u8> step =
-            kernel.decode(begin, out.data(), capacity);
-        const std::size_t k = step.written;
-        check(step.in, k, kernel.name);
-        ASSERT_LE(k, capacity) << kernel.name << " round " << round;
-        ASSERT_TRUE(std::equal(out.begin(), out.begin() + k, whole.begin()))
-            << kernel.name << " round " << round;
-        // Nothing stored past the units it made.
-        for (std::size_t i = k; i < out.size(); ++i) {
-          ASSERT_EQ(out[i], 0xCCCC)
-              << kernel.name << " round " << round << " unit " << i;
-        }
-        if (capacity == 1000) {
-          ASSERT_EQ(step.in, counted.in) << kernel.name << " round " << round;
-          ASSERT_EQ(k, counted.written) << kernel.name << " round " << round;
-        }
+    const zenkode::Step<u8> counted = kernel.count(begin);
+    check(counted.in, counted.written);
+    // Room for one block, for a few, and for all of them: converting stops
+    // where counting does when the room suffices.
+    for (const std::size_t capacity : {kernel.block - 1, kernel.block,
+                                       kernel.block + 40, std::size_t{1000}}) {
+      std::vector<u16> out(capacity + 8, 0xCCCC);
+      const zenkode::Step<u8> step = kernel.decode(begin, out.data(), capacity);
+      const std::size_t k = step.written;
+      check(step.in, k);
+      ASSERT_LE(k, capacity) << name << " round " << round;
+      ASSERT_TRUE(std::equal(out.begin(), out.begin() + k, whole.begin()))
+          << name << " round " << round;
+      // Nothing stored past the units it made.
+      for (std::size_t i = k; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0xCCCC)
+            << name << " round " << round << " unit " << i;
+      }
+      if (capacity == 1000) {
+        ASSERT_EQ(step.in, counted.in) << name << " round " << round;
+        ASSERT_EQ(k, counted.written) << name << " round " << round;
       }
     }
   }
@@ -160,10 +176,10 @@ const u8* block_of(const u8* p, std::uintptr_t size) {
   return p - (reinterpret_cast<std::uintptr_t>(p) & (size - 1));
 }
 
-// A long plain text is taken to its last block: the blocks before the one
+// A long plain text is taken to its last blocks: the blocks before the one
 // that holds the terminator all go through the wide routines.
-TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
-  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
+TEST_P(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
+  const Kernel& kernel = GetParam();
   AlignedBytes<1024> storage;
   u8* const buffer = storage.data();
   std::string text;
@@ -174,25 +190,21 @@ TEST(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   text.resize(900 - 900 % 6);
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = 0;
-  // With AVX2 the block after a block of sequences must be free of the
-  // terminator too.
+  const u8* const last =
+      buffer +
+      (text.size() / kernel.block - kernel.blocks_short) * kernel.block;
   std::vector<u16> out(1024);
-  EXPECT_EQ(block_of(zenkode::utf8_wide::count_avx2(buffer).in, 32),
-            buffer + text.size() / 32 * 32 - 32);
+  EXPECT_EQ(block_of(kernel.count(buffer).in, kernel.block), last);
   EXPECT_EQ(
-      block_of(
-          zenkode::utf8_wide::decode_avx2(buffer, out.data(), out.size()).in,
-          32),
-      buffer + text.size() / 32 * 32 - 32);
-  if (!zenkode::isa::runs(zenkode::Isa::avx512)) return;
-  EXPECT_EQ(block_of(zenkode::utf8_wide::count_avx512(buffer).in, 64),
-            buffer + text.size() / 64 * 64);
-  EXPECT_EQ(
-      block_of(
-          zenkode::utf8_wide::decode_avx512(buffer, out.data(), out.size()).in,
-          64),
-      buffer + text.size() / 64 * 64);
+      block_of(kernel.decode(buffer, out.data(), out.size()).in, kernel.block),
+      last);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8WideBlocks, testing::ValuesIn(kKernels),
+                         [](const testing::TestParamInfo<Kernel>& info) {
+                           return std::string(
+                               zenkode::isa::name(info.param.isa));
+                         });
 #endif
 
 // Converts text (placed at shift in an aligned buffer) with the library on

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,39 @@ TEST(Utf8EncodeWide, TextsBeforeAnUnreadablePage) {
   }
 }
 
+// A text longer than the rounds in which the measuring routines sum up,
+// terminated 5 units before its end, starting 32 bytes past a multiple of
+// 64.
+class LongText {
+ public:
+  static constexpr std::size_t kUnits = 200000;
+
+  LongText() : storage_(kUnits + 64) {
+    text_ = storage_.data() +
+            (32 - reinterpret_cast<std::uintptr_t>(storage_.data()) % 64 / 2);
+    std::mt19937 random(3);
+    for (std::size_t i = 0; i < kUnits; ++i) {
+      text_[i] = unit_of_length(1 + static_cast<int>(random() % 3), random);
+    }
+    text_[kUnits - 5] = 0;
+  }
+  const u16* text() const { return text_; }
+
+ private:
+  std::vector<u16> storage_;
+  u16* text_;
+};
+
+TEST(Utf8EncodeWide, MeasuringLongTextsOnEveryTier) {
+  const LongText long_text;
+  for (const Isa tier : zenkode::kAllIsas) {
+    if (!zenkode::isa::runs(tier)) continue;
+    EXPECT_EQ(zenkode::unicode_to_utf8(nullptr, long_text.text(), 0, tier),
+              zenkode::reference::unicode_to_utf8(nullptr, long_text.text(), 0))
+        << zenkode::isa::name(tier);
+  }
+}
+
 #if defined(ZENKODE_SSE2)
 using Encode = zenkode::Step<u16> (*)(const u16*, u8*, std::size_t) noexcept;
 
@@ -193,15 +229,37 @@ void check_blocks(Encode encode, const char* name) {
   }
 }
 
-TEST(Utf8EncodeWide, BlocksStopAtTheTerminatorAndTheLimit) {
-  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
-  check_blocks(zenkode::utf8_wide::encode_avx2, "AVX2");
-  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
-    check_blocks(zenkode::utf8_wide::encode_avx512, "AVX-512");
-  }
-}
-
 using Measure = zenkode::Step<u16> (*)(const u16*) noexcept;
+
+// The AVX2 and AVX-512 kernels, each with the tier that has it.
+struct Kernel {
+  Isa isa;
+  const char* name;
+  Encode encode;
+  Measure measure;
+};
+
+const Kernel kKernels[] = {
+    {Isa::avx2, "AVX2", zenkode::utf8_wide::encode_avx2,
+     zenkode::utf8_wide::measure_avx2},
+    {Isa::avx512, "AVX-512", zenkode::utf8_wide::encode_avx512,
+     zenkode::utf8_wide::measure_avx512}};
+
+void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
+
+class Utf8EncodeKernel : public testing::TestWithParam<Kernel> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
+    }
+  }
+};
+
+TEST_P(Utf8EncodeKernel, BlocksStopAtTheTerminatorAndTheLimit) {
+  check_blocks(GetParam().encode, GetParam().name);
+}
 
 // A measuring routine counts the bytes of whole blocks (of 8 units up to
 // a 64-byte boundary, of `block` from there) up to the terminator.
@@ -228,42 +286,23 @@ void check_measure(Measure measure, std::size_t block, const char* name) {
   }
 }
 
-// Longer than the rounds in which the measuring routines sum up.
-TEST(Utf8EncodeWide, MeasuringLongTexts) {
-  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
-  std::mt19937 random(3);
-  std::vector<u16> storage(200000 + 64);
-  u16* text = storage.data() +
-              (32 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64 / 2);
-  for (std::size_t i = 0; i < 200000; ++i) {
-    text[i] = unit_of_length(1 + static_cast<int>(random() % 3), random);
-  }
-  text[200000 - 5] = 0;
-  std::vector<std::pair<Measure, const char*>> routines = {
-      {zenkode::utf8_wide::measure_avx2, "AVX2"}};
-  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
-    routines.emplace_back(zenkode::utf8_wide::measure_avx512, "AVX-512");
-  }
-  for (const auto& [measure, name] : routines) {
-    const zenkode::Step<u16> step = measure(text);
-    EXPECT_GT(step.in - text, 200000 - 64) << name;
-    EXPECT_EQ(step.written, plain(text, step.in).size()) << name;
-  }
-  for (const Isa tier : zenkode::kAllIsas) {
-    if (!zenkode::isa::runs(tier)) continue;
-    EXPECT_EQ(zenkode::unicode_to_utf8(nullptr, text, 0, tier),
-              zenkode::reference::unicode_to_utf8(nullptr, text, 0))
-        << zenkode::isa::name(tier);
-  }
+TEST_P(Utf8EncodeKernel, MeasuringLongTexts) {
+  const LongText long_text;
+  const u16* text = long_text.text();
+  const zenkode::Step<u16> step = GetParam().measure(text);
+  EXPECT_GT(step.in - text, static_cast<std::ptrdiff_t>(LongText::kUnits) - 64);
+  EXPECT_EQ(step.written, plain(text, step.in).size());
 }
 
-TEST(Utf8EncodeWide, MeasuringCountsWholeBlocksUpToTheTerminator) {
-  if (!zenkode::isa::runs(zenkode::Isa::avx2)) GTEST_SKIP() << "no AVX2";
-  check_measure(zenkode::utf8_wide::measure_avx2, 32, "AVX2");
-  if (zenkode::isa::runs(zenkode::Isa::avx512)) {
-    check_measure(zenkode::utf8_wide::measure_avx512, 32, "AVX-512");
-  }
+TEST_P(Utf8EncodeKernel, MeasuringCountsWholeBlocksUpToTheTerminator) {
+  check_measure(GetParam().measure, 32, GetParam().name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8EncodeKernel, testing::ValuesIn(kKernels),
+                         [](const testing::TestParamInfo<Kernel>& info) {
+                           return std::string(
+                               zenkode::isa::name(info.param.isa));
+                         });
 #endif
 
 }  // namespace

@@ -39,6 +39,11 @@
 // time through the pair table; words pass over 7-bit stretches without '+'
 // (counting designations on the way), and the UCS-2 stretch goes a code
 // unit at a time.
+//
+// Every bound on a position is written as the bytes left from it,
+// length - i >= n, with i never past length: as i + n <= length it would
+// overflow for a length within n of INT32_MAX and let a block read past
+// the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -609,7 +614,7 @@ inline bool seven_bit_word(Evidence& ev, const u8* text, i32 i) noexcept {
 // plain steps then find, and before the last two positions.
 inline i32 ucs2_units(Evidence& ev, const u8* text, i32 i,
                       i32 length) noexcept {
-  for (; i + 3 <= length; i += 2) {
+  for (; length - i >= 3; i += 2) {
     const u8 low = text[i];
     const u8 high = text[i + 1];
     if (high == 0) {
@@ -685,10 +690,10 @@ i32 kanji_code_type(const u8* text, i32 length,
       // Past the first NUL (and no odd-high byte so far, or the text would
       // be binary already): the UCS-2 stretch.
       if (wide) i = wide_ucs2(isa, ev, text, i, length);
-      while (i + 17 <= length && ucs2_block(ev, text, i)) i += 16;
+      while (length - i >= 17 && ucs2_block(ev, text, i)) i += 16;
     } else if (!ev.eight_bit) {
       if (wide) i = wide_seven_bit(isa, ev, text, i, length);
-      while (i + 19 <= length) {
+      while (length - i >= 19) {
         const i32 n = seven_bit_block(ev, text, i);
         i += n;
         if (n < 16) break;
@@ -699,19 +704,19 @@ i32 kanji_code_type(const u8* text, i32 length,
       // they can (they need bytes up to position + 17, and no NUL before
       // the last of them).
       i = wide_settled(isa, ev, text, i, length);
-      while (i + 18 <= length && settled_block(ev, text, i)) i += 16;
+      while (length - i >= 18 && settled_block(ev, text, i)) i += 16;
     }
 #else
     if (ev.nul) {
       if (i % 2 == 0) i = ucs2_units(ev, text, i, length);
     } else if (!ev.eight_bit) {
-      while (i + 11 <= length && seven_bit_word(ev, text, i)) i += 8;
+      while (length - i >= 11 && seven_bit_word(ev, text, i)) i += 8;
     } else if (!ev.seven_bit) {
-      while (i + 66 <= length && settled_masks(ev, text, i)) i += 64;
-      while (i + 10 <= length && settled_word(ev, text, i)) i += 8;
+      while (length - i >= 66 && settled_masks(ev, text, i)) i += 64;
+      while (length - i >= 10 && settled_word(ev, text, i)) i += 8;
     }
 #endif
-    if (i + 1 >= length) break;
+    if (length - i <= 1) break;
     if (!ev.step(text, i)) return KC_BINARY;
     // Past a NUL the text is binary unless it is UCS-2, which the odd-high
     // flag has ruled out.

@@ -151,7 +151,7 @@ ZENKODE_TARGET_AVX2 inline i32 seven_bit_end(u64 stop, u64 counted,
 
 i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept {
   Chains ch(st);
-  for (; i + 66 <= length; i += 64) {
+  for (; length - i >= 66; i += 64) {
     const u8* p = text + i;
     prefetch_ahead(p);
     // A block of bytes below 0x80 (and no NUL) has no pair.
@@ -183,7 +183,7 @@ i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept {
 ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
                                      Pairs& st) noexcept {
   Chains ch(st);
-  for (; i + 66 <= length; i += 64) {
+  for (; length - i >= 66; i += 64) {
     const u8* p = text + i;
     prefetch_ahead(p);
     const __m256i lo0 = load32(p);
@@ -207,7 +207,7 @@ ZENKODE_TARGET_AVX2 i32 settled_avx2(const u8* text, i32 i, i32 length,
 ZENKODE_TARGET_AVX512 i32 settled_avx512(const u8* text, i32 i, i32 length,
                                          Pairs& st) noexcept {
   Chains ch(st);
-  for (; i + 66 <= length; i += 64) {
+  for (; length - i >= 66; i += 64) {
     const u8* p = text + i;
     prefetch_ahead(p);
     const __m512i b0 = load64(p);
@@ -240,7 +240,7 @@ ZENKODE_TARGET_AVX2 i32 seven_bit_avx2(const u8* text, i32 i, i32 length,
   // '+' stops only when asked; otherwise the compare finds the NULs, which
   // stop anyway.
   const __m256i plus = _mm256_set1_epi8(plus_stops ? '+' : 0);
-  for (; i + 67 <= length; i += 64) {
+  for (; length - i >= 67; i += 64) {
     prefetch_ahead(text + i);
     u64 stop = 0;
     u64 counted = 0;
@@ -278,7 +278,7 @@ ZENKODE_TARGET_AVX512 i32 seven_bit_avx512(const u8* text, i32 i, i32 length,
                                            bool plus_stops,
                                            i32& escapes) noexcept {
   const __m512i plus = _mm512_set1_epi8(plus_stops ? '+' : 0);
-  for (; i + 67 <= length; i += 64) {
+  for (; length - i >= 67; i += 64) {
     const u8* p = text + i;
     prefetch_ahead(p);
     const __m512i b0 = load64(p);
@@ -325,7 +325,7 @@ inline bool ucs2_block(const Ucs2Masks& m, i32 i, i32& line_breaks) noexcept {
 ZENKODE_TARGET_AVX2 i32 ucs2_avx2(const u8* text, i32 i, i32 length,
                                   i32& line_breaks) noexcept {
   const __m256i zero = _mm256_setzero_si256();
-  for (; i + 65 <= length; i += 64) {
+  for (; length - i >= 65; i += 64) {
     prefetch_ahead(text + i);
     Ucs2Masks m{0, 0, 0, 0};
     for (int half = 0; half < 64; half += 32) {
@@ -343,7 +343,7 @@ ZENKODE_TARGET_AVX2 i32 ucs2_avx2(const u8* text, i32 i, i32 length,
 
 ZENKODE_TARGET_AVX512 i32 ucs2_avx512(const u8* text, i32 i, i32 length,
                                       i32& line_breaks) noexcept {
-  for (; i + 65 <= length; i += 64) {
+  for (; length - i >= 65; i += 64) {
     const u8* p = text + i;
     prefetch_ahead(p);
     const __m512i b0 = load64(p);

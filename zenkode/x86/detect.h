@@ -12,7 +12,10 @@
 // as a block may be taken, and returns the first position it did not do,
 // from which the caller's plain steps go on. A block is refused, with
 // nothing of it counted, when it needs a rule the kernel does not apply
-// (see each one) or bytes past those it may read.
+// (see each one) or bytes past those it may read. The first position lies
+// in 0 .. length, and every bound is written as the bytes left from a
+// position (length - i >= n): i + n would overflow for a length near
+// INT32_MAX and let a block run past the text.
 //
 // Built for 32-bit and 64-bit x86 alike: the 64-bit masks go through
 // engine/bits.h.
@@ -32,7 +35,7 @@
 namespace zenkode::detect_wide {
 
 // The settled scan of the positions from i on, 64 at a time, as long as
-// bytes up to position + 65 lie inside the text (i + 66 <= length) and the
+// bytes up to position + 65 lie inside the text (length - i >= 66) and the
 // 64 positions and the byte after them hold no NUL. Returns the first
 // position not done.
 i32 settled_sse2(const u8* text, i32 i, i32 length, Pairs& st) noexcept;
@@ -52,7 +55,7 @@ i32 seven_bit_avx512(const u8* text, i32 i, i32 length, bool plus_stops,
 
 // The UCS-2 scan of the positions from i on (past the first NUL, no
 // odd-high byte so far), as long as bytes up to position + 64 lie inside
-// the text (i + 65 <= length). Past a NUL a position only adds a UCS-2
+// the text (length - i >= 65). Past a NUL a position only adds a UCS-2
 // line break (CR or LF, then NUL, at an even position) to line_breaks;
 // stops at the block that holds a U+0000 unit (NUL NUL at an even
 // position) or a byte 0xA0-0xF7 at an odd position, which make the text
