@@ -78,6 +78,34 @@ bool IsTextControl(Byte C) { return (C >= '\t' && C <= '\r') || C == 0x1B; }
 // in the other place (the low byte of U+3000, U+4E00 and the like, which
 // Japanese text has too) are at most half as many. A U+0000 unit, or a narrow
 // unit that is a control no text holds, is binary data.
+// Whether Text, of an even length, reads in UTF-16 as nothing but kana,
+// kanji, Japanese punctuation and full-width forms.
+bool JapaneseUtf16(const Byte* Text, std::size_t Size, bool BigEndian) {
+  if (Size == 0 || Size % 2 != 0) return false;
+  for (std::size_t I = 0; I < Size; I += 2) {
+    const unsigned U =
+        BigEndian ? Text[I] << 8 | Text[I + 1] : Text[I + 1] << 8 | Text[I];
+    const bool Japanese =
+        (U >= 0x3000 && U <= 0x30FF) || (U >= 0x3400 && U <= 0x4DBF) ||
+        (U >= 0x4E00 && U <= 0x9FFF) || (U >= 0xFF00 && U <= 0xFFEF);
+    if (!Japanese) return false;
+  }
+  return true;
+}
+
+// Whether a text read as Shift_JIS (or EUC-JP) holds an ASCII character
+// (not the second byte of a pair).
+bool HasAscii(const Byte* Text, std::size_t Size, bool Sjis) {
+  for (std::size_t I = 0; I < Size;) {
+    if (Text[I] < 0x80) return true;
+    const bool Lead = Sjis ? (Text[I] >= 0x81 && Text[I] <= 0x9F) ||
+                                 (Text[I] >= 0xE0 && Text[I] <= 0xFC)
+                           : Text[I] >= 0xA1 || Text[I] == 0x8E;
+    I += Lead ? 2 : Sjis ? 1 : Text[I] == 0x8F ? 3 : 1;
+  }
+  return false;
+}
+
 bool PlainUtf16(const Byte* Text, std::size_t Size, bool BigEndian) {
   const std::size_t Units = Size / 2;
   if (Units < kUtf16MinUnits) return false;
@@ -307,6 +335,21 @@ Detected Detect(const char* Sample, std::size_t Size, bool Complete) {
 
   const bool Sjis = WellFormed(Source::Sjis, Sample, Size, Complete);
   const bool Euc = WellFormed(Source::Euc, Sample, Size, Complete);
+  // A short text without NULs may still be UTF-16 without a mark: "日本"
+  // is 65E5 672C, which Shift_JIS reads as "蘰,g". When all its units
+  // read as Japanese text and the 8-bit reading mixes in ASCII, as the
+  // bytes of UTF-16 kana and kanji read as Shift_JIS or EUC-JP do, UTF-16
+  // is one more encoding the text could be.
+  if (HighBytes < kLongHighBytes && Complete &&
+      ((Sjis && HasAscii(Text, Size, true)) ||
+       (Euc && HasAscii(Text, Size, false)))) {
+    std::vector<Source> Could;
+    if (Sjis) Could.push_back(Source::Sjis);
+    if (Euc) Could.push_back(Source::Euc);
+    if (JapaneseUtf16(Text, Size, false)) Could.push_back(Source::Utf16Le);
+    if (JapaneseUtf16(Text, Size, true)) Could.push_back(Source::Utf16Be);
+    if (Could.size() > 1) return Refused("ambiguous", std::move(Could));
+  }
   if (Sjis && !Euc) return Found(Source::Sjis, "Shift_JIS");
   if (Euc && !Sjis) return Found(Source::Euc, "EUC-JP");
   if (!Sjis && !Euc) return Refused("unknown");

@@ -199,7 +199,9 @@ TEST(Detect, Utf16WithoutMarkOnlyWhenItsNulsShowIt) {
       Cut(Is("cut inside a unit", Repeat(Le, 20) + "\xE5", Source::Utf16Le,
              "UTF-16LE")),
       // 日本 in UTF-16LE: four bytes that are well-formed Shift_JIS.
-      Is("short UTF-16LE 日本", "\xE5\x65\x2C\x67", Source::Sjis, "Shift_JIS"),
+      // Read as Shift_JIS it is "蘰,g": refused with both named.
+      Refused("short UTF-16LE 日本", "\xE5\x65\x2C\x67", "ambiguous",
+              {Source::Sjis, Source::Utf16Le}),
       // Too short to tell from binary data: refused for its NULs.
       Refused("short UTF-16LE of ASCII", Utf16(u"abc\n", false), "binary"),
       Refused("16-bit numbers",
