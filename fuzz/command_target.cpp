@@ -127,18 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data,
     if (Text.compare(0, 2, "\xFE\xFF") == 0) BigEndian = true;
     if (Text.compare(0, 2, "\xFF\xFE") == 0) BigEndian = false;
     Text.resize(Text.size() & ~std::size_t{1});
-    Text += BigEndian ? std::string("\0\n\0M\0K", 6)
-                      : std::string("\n\0M\0K\0", 6);
+    Text +=
+        BigEndian ? std::string("\0\n\0M\0K", 6) : std::string("\n\0M\0K\0", 6);
   } else {
     // Closes a UTF-7 run or an ISO-2022-JP two-byte set; a line end is no
     // lead byte's second byte.
     Text += Chosen.From == Source::Jis ? "\x1B(B\nMK" : "-\nMK";
   }
   const bool Wide = Chosen.To == Target::Utf16Le || Chosen.To == Target::Ucs2;
-  const std::string Marker =
-      Wide                           ? std::string("M\0K\0", 4)
-      : Chosen.To == Target::Utf16Be ? std::string("\0M\0K", 4)
-                                     : std::string("MK");
+  const std::string Marker = Wide ? std::string("M\0K\0", 4)
+                             : Chosen.To == Target::Utf16Be
+                                 ? std::string("\0M\0K", 4)
+                                 : std::string("MK");
 
   Chosen.Substitute = true;
   std::string Whole;
