@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "scan.h"
 #include "zenkode.h"
 
 namespace zenkode_tool {
@@ -155,15 +156,6 @@ bool HasDesignation(const Byte* Text, std::size_t Size) {
 bool HasUtf7Signature(const Byte* Text, std::size_t Size) {
   return StartsWith(Text, Size, "+/v8") || StartsWith(Text, Size, "+/v9") ||
          StartsWith(Text, Size, "+/v+") || StartsWith(Text, Size, "+/v/");
-}
-
-int Base64Value(Byte C) {
-  if (C >= 'A' && C <= 'Z') return C - 'A';
-  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-  if (C >= '0' && C <= '9') return C - '0' + 52;
-  if (C == '+') return 62;
-  if (C == '/') return 63;
-  return -1;
 }
 
 // How much the '+' runs of a 7-bit text look like Japanese text in UTF-7.

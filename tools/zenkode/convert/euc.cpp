@@ -1,7 +1,6 @@
 // EUC-JP as EucToSjis reads it.
 #include "blocks.h"
-#include "characters.h"
-#include "scan.h"
+#include "source.h"
 
 namespace zenkode_tool {
 
@@ -17,9 +16,8 @@ namespace {
 // after it are read again); and a code its set does not assign. Any place
 // between characters is a place to cut. JIS X 0212 is always written by
 // the layer: the library turns most of it into '?'.
-class Euc : public Scanner<char> {
+class Euc : public SourceScanner {
  public:
-  void Check(const Policy& Chosen) override { P = Chosen; }
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
@@ -41,24 +39,16 @@ class Euc : public Scanner<char> {
         }
         if (!IsEucByte(T[I + 1]))
           return Refuse(R, I, 1, "an EUC-JP lead byte without a second byte");
-        if (Plane(R, I, 2, B - 0xA0u, T[I + 1] - 0xA0u, 1)) return;
+        if (JisX0213(R, I, 2, B - 0xA0u, T[I + 1] - 0xA0u, 1)) return;
         Cut = I += 2;
         continue;
       }
-      if (I + 8 <= End && PlainAscii8(T + I) &&
-          !(P.ControlsOut && HasShiftControl8(T + I))) {
+      if (I + 8 <= End && Ascii8(T + I)) {
         Cut = I += 8;
         continue;
       }
       if (B < 0x80) {
-        if (B == 0) {
-          R.Cut = Cut;
-          return Stopped(R, I);
-        }
-        if (P.ControlsOut && IsShiftControl(B)) {
-          R.Cut = Cut;
-          return Out(R, I, 1, Char{B, 0});
-        }
+        if (AsciiStops(R, I, B, Cut)) return;
         Cut = ++I;
         continue;
       }
@@ -96,7 +86,7 @@ class Euc : public Scanner<char> {
             return Refuse(R, I, 3, "a code that JIS X 0212 does not assign");
           return Out(R, I, 3, Char{CodePoint, 0});
         }
-        if (Plane(R, I, 3, Row, Cell, 2)) return;
+        if (JisX0213(R, I, 3, Row, Cell, 2)) return;
       }
       Cut = I += Length;
     }
@@ -106,34 +96,6 @@ class Euc : public Scanner<char> {
 
  private:
   static bool IsEucByte(u8 B) { return B >= 0xA1 && B <= 0xFE; }
-
-  // Checks a character of JIS X 0213 (plane 1 or 2) of Length bytes at At:
-  // true when the scan stops there.
-  bool Plane(ScanResult& R, std::size_t At, std::size_t Length, unsigned Row,
-             unsigned Cell, int Which) {
-    const std::uint16_t Code = JisToSjis(Row, Cell, Which);
-    const std::size_t Index = Code == 0
-                                  ? 0
-                                  : SjisIndex(static_cast<u8>(Code >> 8),
-                                              static_cast<u8>(Code & 0xFF));
-    if (Code == 0 || !SjisAssigned(Index)) {
-      Refuse(R, At, Length, "a code that JIS X 0213 does not assign");
-      return true;
-    }
-    if (P.ThroughUnicode && !SjisExact(Index)) {
-      Out(R, At, Length, SjisCharacter(Code));
-      return true;
-    }
-    return false;
-  }
-
-  void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
-    TakeOut(R, At, Length, Taken);
-  }
-
-  Policy P;
-  std::vector<TakenOut> Taken;
 };
 
 }  // namespace

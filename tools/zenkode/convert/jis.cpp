@@ -2,8 +2,7 @@
 #include <cstring>
 
 #include "blocks.h"
-#include "characters.h"
-#include "scan.h"
+#include "source.h"
 
 namespace zenkode_tool {
 
@@ -24,9 +23,8 @@ namespace {
 // JIS X 0213:2004's plane 1 (ESC $ ( Q), which the library does not know,
 // is plane 1: its escape is left out and the text goes on as after
 // ESC $ ( O. JIS X 0212 (ESC $ ( D) is written by the layer.
-class Jis : public Scanner<char> {
+class Jis : public SourceScanner {
  public:
-  void Check(const Policy& Chosen) override { P = Chosen; }
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
@@ -188,29 +186,9 @@ class Jis : public Scanner<char> {
       Out(R, At, 2, Char{CodePoint, 0});
       return true;
     }
-    const std::uint16_t Code = JisToSjis(Row, Cell, State == Plane2 ? 2 : 1);
-    const std::size_t Index = Code == 0
-                                  ? 0
-                                  : SjisIndex(static_cast<u8>(Code >> 8),
-                                              static_cast<u8>(Code & 0xFF));
-    if (Code == 0 || !SjisAssigned(Index)) {
-      Refuse(R, At, 2, "a code that JIS X 0213 does not assign");
-      return true;
-    }
-    if (P.ThroughUnicode && !SjisExact(Index)) {
-      Out(R, At, 2, SjisCharacter(Code));
-      return true;
-    }
-    return false;
+    return JisX0213(R, At, 2, Row, Cell, State == Plane2 ? 2 : 1);
   }
 
-  void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
-    TakeOut(R, At, Length, Taken);
-  }
-
-  Policy P;
-  std::vector<TakenOut> Taken;
   TState State = Ascii, AtCut = Ascii, AtStart = Ascii;
 };
 

@@ -188,6 +188,16 @@ inline bool HasShiftControl8(const unsigned char* P) {
           Zero(W ^ 0x0F0F0F0F0F0F0F0Full)) != 0;
 }
 
+// The value of a base64 digit (UTF-7's alphabet); -1 for another byte.
+inline int Base64Value(u8 B) {
+  if (B >= 'A' && B <= 'Z') return B - 'A';
+  if (B >= 'a' && B <= 'z') return B - 'a' + 26;
+  if (B >= '0' && B <= '9') return B - '0' + 52;
+  if (B == '+') return 62;
+  if (B == '/') return 63;
+  return -1;
+}
+
 inline bool IsSjisLead(u8 B) {
   return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
 }

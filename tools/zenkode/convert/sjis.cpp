@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "blocks.h"
-#include "characters.h"
-#include "scan.h"
+#include "source.h"
 
 namespace zenkode_tool {
 
@@ -23,7 +22,7 @@ namespace {
 // these into a code that is not Shift_JIS at all; the next byte is read
 // again as a character of its own, so "82 0A" loses only the 82), and an
 // unassigned code (which the library reads as the geta mark).
-class Sjis : public Scanner<char> {
+class Sjis : public SourceScanner {
  public:
   explicit Sjis(bool ForJisEncoder) : ForJisEncoder(ForJisEncoder) {}
   void Check(const Policy& Chosen) override {
@@ -124,22 +123,14 @@ class Sjis : public Scanner<char> {
           continue;
         }
       }
-      if (I + 8 <= End && PlainAscii8(T + I) &&
-          !(P.ControlsOut && HasShiftControl8(T + I))) {
+      if (I + 8 <= End && Ascii8(T + I)) {
         I += 8;
         Cut = I;
         continue;
       }
       const u8 B = T[I];
       if (B < 0x80) {
-        if (B == 0) {
-          R.Cut = Cut;
-          return Stopped(R, I);
-        }
-        if (P.ControlsOut && IsShiftControl(B)) {
-          R.Cut = Cut;
-          return Out(R, I, 1, Char{B, 0});
-        }
+        if (AsciiStops(R, I, B, Cut)) return;
         Cut = ++I;
       } else if (IsSjisLead(B)) {
         R.Cut = Cut;
@@ -202,11 +193,6 @@ class Sjis : public Scanner<char> {
     R.Next = I;
   }
 
-  void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
-    TakeOut(R, At, Length, Taken);
-  }
-
   // For encodings where a place to cut can be told from the bytes just
   // before it, with no state: the text up to a NUL is converted whole, and
   // otherwise the last place that SafeAfter accepts, looked for backwards
@@ -233,8 +219,6 @@ class Sjis : public Scanner<char> {
 
   bool ForJisEncoder;
   bool Checking = false;
-  Policy P;
-  std::vector<TakenOut> Taken;
   std::size_t CarefulUntil = 0;  // look closely at the text before this
   // Where the codes 8145 and 81AC are, whose characters SjisToUnicode's
   // stand-ins are.

@@ -1,6 +1,5 @@
 // UTF-16 (and UCS-2) input, little- or big-endian.
-#include "characters.h"
-#include "scan.h"
+#include "source.h"
 
 namespace zenkode_tool {
 
@@ -11,10 +10,9 @@ namespace {
 // lone surrogate is ill-formed, and so is a byte left over at the end. Any
 // place between characters is a place to cut, but not after one that a
 // following mark could join into a two-code-point character.
-class Utf16 : public Scanner<char> {
+class Utf16 : public SourceScanner {
  public:
   explicit Utf16(bool BigEndian) : BigEndian(BigEndian) {}
-  void Check(const Policy& Chosen) override { P = Chosen; }
   void Run(const char* Text, std::size_t I, std::size_t End, bool Eof,
            ScanResult& R) override {
     const u8* T = reinterpret_cast<const u8*>(Text);
@@ -87,14 +85,7 @@ class Utf16 : public Scanner<char> {
   std::uint32_t Unit(const u8* At) const {
     return BigEndian ? (At[0] << 8 | At[1]) : (At[1] << 8 | At[0]);
   }
-  void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
-    TakeOut(R, At, Length, Taken);
-  }
-
   bool BigEndian;
-  Policy P;
-  std::vector<TakenOut> Taken;
 };
 
 }  // namespace

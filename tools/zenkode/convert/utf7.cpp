@@ -1,8 +1,7 @@
 // UTF-7 as UTF7ToUnicode reads it, and the UTF-7 encoders' places to cut.
 #include <cstring>
 
-#include "characters.h"
-#include "scan.h"
+#include "source.h"
 
 namespace zenkode_tool {
 
@@ -21,15 +20,6 @@ int Utf7Class(unsigned Unit) {
 
 namespace {
 
-int Base64Value(u8 B) {
-  if (B >= 'A' && B <= 'Z') return B - 'A';
-  if (B >= 'a' && B <= 'z') return B - 'a' + 26;
-  if (B >= '0' && B <= '9') return B - '0' + 52;
-  if (B == '+') return 62;
-  if (B == '/') return 63;
-  return -1;
-}
-
 // Outside a run any place between characters is a place to cut. Inside a
 // run, eight digits make three whole code units with no bits left over, so
 // after every eighth digit that more digits follow, the run can go on in a
@@ -42,7 +32,7 @@ int Base64Value(u8 B) {
 // layer, each character at the digit where its bits start; a lone
 // surrogate is ill-formed there. No cut inside a run after a unit that
 // could join the next one.
-class Utf7 : public Scanner<char> {
+class Utf7 : public SourceScanner {
  public:
   void Check(const Policy& Chosen) override {
     P = Chosen;
@@ -259,7 +249,6 @@ class Utf7 : public Scanner<char> {
     }
   }
 
-  Policy P;
   bool Checking = false;
   bool InRun = false;
   int Digits = 0;  // of the current group of eight
@@ -276,7 +265,6 @@ class Utf7 : public Scanner<char> {
   int BitCount = 0;
   std::size_t PendingAt = 0;
   std::vector<Pending> RunUnits;
-  std::vector<TakenOut> Taken;
 };
 
 // UCS-2 code units for UnicodeToSjis and UnicodeToUTF8 (any place is a

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "blocks.h"
-#include "characters.h"
-#include "scan.h"
+#include "source.h"
 
 namespace zenkode_tool {
 
@@ -71,9 +70,8 @@ std::size_t Marks(const char* Text, std::size_t Size) {
   return Count;
 }
 
-class Utf8 : public Scanner<char> {
+class Utf8 : public SourceScanner {
  public:
-  void Check(const Policy& Chosen) override { P = Chosen; }
   // What UnicodeToSjis made of the text shows no '?' the text did not
   // have: every character it was trusted with had a code.
   bool Accepts(const char* Text, std::size_t Length, const void* Output,
@@ -118,21 +116,13 @@ class Utf8 : public Scanner<char> {
           }
         }
       }
-      if (I + 8 <= End && PlainAscii8(T + I) &&
-          !(P.ControlsOut && HasShiftControl8(T + I))) {
+      if (I + 8 <= End && Ascii8(T + I)) {
         Cut = I += 8;
         continue;
       }
       const u8 B = T[I];
       if (B < 0x80) {
-        if (B == 0) {
-          R.Cut = Cut;
-          return Stopped(R, I);
-        }
-        if (P.ControlsOut && IsShiftControl(B)) {
-          R.Cut = Cut;
-          return Out(R, I, 1, Char{B, 0});
-        }
+        if (AsciiStops(R, I, B, Cut)) return;
         Cut = ++I;
         continue;
       }
@@ -187,13 +177,6 @@ class Utf8 : public Scanner<char> {
   }
 
  private:
-  void Out(ScanResult& R, std::size_t At, std::size_t Length, const Char& C) {
-    Taken.assign(1, TakenOut{C, At, false, AsText(P, C)});
-    TakeOut(R, At, Length, Taken);
-  }
-
-  Policy P;
-  std::vector<TakenOut> Taken;
   std::size_t CarefulUntil = 0;  // look closely at the text before this
 };
 
