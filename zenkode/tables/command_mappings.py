@@ -503,22 +503,7 @@ def main(argv):
         print(f"command_mappings.py: error: {error}", file=sys.stderr)
         return 1
     print(summary(m), file=sys.stderr)
-    if args.check:
-        try:
-            with open(args.output, encoding="utf-8", newline="") as f:
-                current = f.read()
-        except OSError as error:
-            print(f"command_mappings.py: cannot read {args.output}: {error}", file=sys.stderr)
-            return 1
-        if current != text:
-            print(f"command_mappings.py: {args.output} is out of date with its sources; "
-                  f"run python3 {os.path.abspath(__file__)} to regenerate it", file=sys.stderr)
-            return 1
-        return 0
-    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
-    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
-    return 0
+    return lib.write_or_check(text, args.output, args.check, __file__)
 
 
 if __name__ == "__main__":

@@ -862,19 +862,27 @@ def main(argv):
     except GenerationError as error:
         print(f"generate.py: error: {error}", file=sys.stderr)
         return 1
-    if args.check:
+    return write_or_check(text, args.output, args.check, __file__)
+
+
+def write_or_check(text, output, check, script):
+    """Writes text to output, or with check compares it with what output
+    holds; the exit status. Shared by the generators beside this one."""
+    name = os.path.basename(script)
+    if check:
         try:
-            with open(args.output, encoding="utf-8", newline="") as f:
+            with open(output, encoding="utf-8", newline="") as f:
                 current = f.read()
         except OSError as error:
-            print(f"generate.py: cannot read {args.output}: {error}", file=sys.stderr)
+            print(f"{name}: cannot read {output}: {error}", file=sys.stderr)
             return 1
         if current != text:
-            print(f"generate.py: {args.output} is out of date with its sources; "
-                  f"run python3 {os.path.abspath(__file__)} to regenerate it", file=sys.stderr)
+            print(f"{name}: {output} is out of date with its sources; "
+                  f"run python3 {os.path.abspath(script)} to regenerate it", file=sys.stderr)
             return 1
         return 0
-    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
+    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
+    with open(output, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
     return 0
 
