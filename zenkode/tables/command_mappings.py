@@ -69,9 +69,14 @@ KEPT_READINGS = {
 ALTERNATES = {0x301C: 0x8160, 0x2016: 0x8161, 0x2212: 0x817C,
               0x00A2: 0x8191, 0x00A3: 0x8192, 0x00AC: 0x81CA}
 # Code points read by more than one code: (the codes, the one written).
-TIES = {0x2225: ({0x8161, 0x81D2}, 0x8161), 0xFF0D: ({0x817C, 0x81AF}, 0x817C)}
+TIES = {0x2225: ({0x8161, 0x81D2}, 0x8161), 0xFF0D: ({0x817C, 0x81AF}, 0x817C),
+        0xFF5E: ({0x8160, 0x81B0}, 0x8160)}
 # Double-byte codes read as an ASCII character, which writes as its byte.
-ASCII_READINGS = {0x81B0: 0x7E}
+ASCII_READINGS = {}
+# JIS X 0213 1-2-18, the full-width tilde: shift_jis_2004 reads it as ASCII,
+# euc_jis_2004 and glibc as U+FF5E. The command reads the full-width form, so
+# that a tilde written by an EUC-JP encoder as this code stays full-width.
+FULLWIDTH_TILDE = 0x81B0
 # Where the inverse mapping and shift_jis_2004's encoder part:
 # code point: (the encoder's code, the command's code); None for no code.
 ENCODER_DIFFERENCES = {
@@ -85,7 +90,7 @@ ENCODER_DIFFERENCES = {
 LIBRARY_ONLY = values_in("0080 00A5 00B5 2211 9B1D F8F0-F8F3")
 
 SJIS_ASSIGNED_COUNT = 11233
-SJIS_EXTRA_COUNT = 505
+SJIS_EXTRA_COUNT = 506
 PAIR_COUNT = 25
 CP932_ASSIGNED_COUNT = 9604
 X0212_COUNT = 6067
@@ -94,7 +99,7 @@ X0212_ROWS = values_in("22 26 27 29-2B 30-6D")
 # Examples every build must reproduce.
 EDGE_CASES = [
     ("read", 0x82F5, (0x304B, 0x309A)), ("read", 0x81AD, (0xFF07,)),
-    ("read", 0x81AF, (0xFF0D,)), ("read", 0x815F, (0xFF3C,)), ("read", 0x81B0, (0x7E,)),
+    ("read", 0x81AF, (0xFF0D,)), ("read", 0x815F, (0xFF3C,)), ("read", 0x81B0, (0xFF5E,)),
     ("read", 0xEBA2, (0x69EA,)), ("read", 0xEFBD, (0x9B2D,)), ("read", 0x879F, (0x4FF1,)),
     ("read", 0x9873, (0x20B9F,)), ("read", 0xFC5A, (0x9B1C,)), ("read", 0x8794, None),
     ("write", 0x2212, 0x817C), ("write", 0xFF0D, 0x817C), ("write", 0x2225, 0x8161),
@@ -162,6 +167,9 @@ def command_reading(kept):
         text = decode(code_bytes(code), "shift_jis_2004")
         if text is not None:
             require(1 <= len(text) <= 2, f"0x{code:04X} reads {len(text)} code points")
+            if code == FULLWIDTH_TILDE:
+                require(text == "~", f"0x{code:04X} no longer reads U+007E")
+                text = "\uFF5E"
             reading[code] = chr(kept[code]) if code in kept else text
     require(len(reading) == SJIS_ASSIGNED_COUNT,
             f"{len(reading)} assigned codes, want {SJIS_ASSIGNED_COUNT}")
@@ -236,10 +244,12 @@ def build_sjis(reading, library, substitutes, forward):
             extra.append((code, ord(text[0]), ord(text[1]) if len(text) > 1 else 0))
     require(len(extra) == SJIS_EXTRA_COUNT,
             f"{len(extra)} codes the library reads otherwise, want {SJIS_EXTRA_COUNT}")
-    # The library reads every substitute as U+30FB, the ASCII forms as ASCII,
-    # the 2004 additions not at all and 0xFC5A by the 2000 edition.
+    # The library reads every substitute as U+30FB, the ASCII forms and the
+    # full-width tilde as ASCII, the 2004 additions not at all and 0xFC5A by
+    # the 2000 edition.
     departures = set(forward) - set(KEPT_READINGS)
-    expected = set(substitutes) | departures | ADDED_IN_2004 | set(REMAPPED_IN_2004)
+    expected = (set(substitutes) | departures | ADDED_IN_2004 | set(REMAPPED_IN_2004)
+                | {FULLWIDTH_TILDE})
     require_same({c for c, _, _ in extra}, expected, "codes the library reads otherwise")
     return assigned, exact, extra
 

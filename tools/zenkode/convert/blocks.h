@@ -149,8 +149,8 @@ inline Lanes PlainSjisCodes(const Flipped& Lead, const Flipped& Trail) {
 // How closely the codes are looked at: Exact lets through only the rows
 // above; Assigned every code but those of the lead bytes and corners where
 // JIS X 0213 leaves codes unassigned (84, 86, 87, 82FA-82FC, FCF5-FCFC);
-// Trusting every code but the four that SjisToUnicode reads as another
-// character (81AD-81AF, FC5A), the rest being checked in its output, which
+// Trusting every code but the five that SjisToUnicode reads as another
+// character (81AD-81B0, FC5A), the rest being checked in its output, which
 // shows the others as U+30FB or U+3013. Legit gets the pairs 8145 and 81AC,
 // whose characters are U+30FB and U+3013 themselves, and the half-width
 // middle dot A5.
@@ -179,7 +179,7 @@ inline std::size_t SjisBlock(const unsigned char* T, Look How, bool NoKana,
         return Lead.Is(0x84) | Lead.In(0x86, 0x87) |
                (Lead.Is(0x82) & Trail.In(0xFA, 0xFC)) |
                (Lead.Is(0xFC) & Trail.In(0xF5, 0xFC));
-      return (Lead.Is(0x81) & Trail.In(0xAD, 0xAF)) |
+      return (Lead.Is(0x81) & Trail.In(0xAD, 0xB0)) |
              (Lead.Is(0xFC) & Trail.Is(0x5A));
     };
     if (Leads & Bytes32::Mask(Closer(V.A, W.A), Closer(V.B, W.B))) return 0;

@@ -158,7 +158,7 @@ class Sjis : public SourceScanner {
           const bool Look =
               P.Cp932 || I < CarefulUntil
                   ? !SjisExact(Index)
-                  : (Code >= 0x81AD && Code <= 0x81AF) || Code == 0xFC5A;
+                  : (Code >= 0x81AD && Code <= 0x81B0) || Code == 0xFC5A;
           if (Look) return Out(R, I, 2, SjisCharacter(Code));
           if (Code == 0x8145 || Code == 0x81AC) LegitAt.push_back(I);
         }

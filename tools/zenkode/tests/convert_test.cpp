@@ -1249,6 +1249,14 @@ const Row Differences[] = {
     Converts("EucX0212TildeToUtf8", Source::Euc, Target::Utf8, Plain,
              "\x8F\xA2\xB7"s,
              "\xEF\xBD\x9E"s),
+    // 81B0 is ～, as EUC-JP's A2B2 and glibc read it (Python: ~)
+    Converts("Sjis81B0ToUtf8", Source::Sjis, Target::Utf8, Plain,
+             "\x81\xB0"s,
+             "\xEF\xBD\x9E"s),
+    // 81B0 stays the same code in EUC-JP (Python: ~)
+    Converts("Sjis81B0ToEuc", Source::Sjis, Target::Euc, Plain,
+             "\x81\xB0"s,
+             "\xA2\xB2"s),
     // +/v8, UTF-7's signature, is a byte-order mark: left out like the others
     // (Python keeps U+FEFF)
     Converts("Utf7SignatureToUtf8", Source::Utf7, Target::Utf8, Plain,
@@ -1766,6 +1774,42 @@ TEST(LayerOffset, PositionsCountFromIt) {
     } catch (const ConversionError& E) {
       EXPECT_EQ(E.Position, 1000 + C.Position) << Hex(C.In);
     }
+  }
+}
+
+// Deep in a long text, past the first stretch that is checked code by code,
+// Shift_JIS goes through the library in blocks that trust it: the codes it
+// reads as another character must still come out as the layer reads them.
+TEST(LayerBlocks, CodesTheLibraryReadsOtherwiseDeepInText) {
+  struct Case {
+    std::string Code;
+    std::string Utf8;
+  };
+  const Case Cases[] = {
+      {"\x81\xAD"s, "\xEF\xBC\x87"s},  // ＇
+      {"\x81\xAF"s, "\xEF\xBC\x8D"s},  // －
+      {"\x81\xB0"s, "\xEF\xBD\x9E"s},  // ～
+      {"\xFC\x5A"s, "\xE9\xAC\x9C"s},  // 鬜, the 2004 edition's reading
+  };
+  const std::string Kanji = "\x8A\xBF"s, KanjiUtf8 = "\xE6\xBC\xA2"s;
+  for (const Case& C : Cases) {
+    std::string In, Want;
+    for (int I = 0; I < 3000; ++I) In += Kanji, Want += KanjiUtf8;
+    In += C.Code + In;
+    Want += C.Utf8 + Want;
+    const Row R{"Deep",
+                Source::Sjis,
+                Target::Utf8,
+                Plain,
+                In,
+                Want,
+                0,
+                false,
+                ConversionError::IllFormed,
+                0,
+                0};
+    const Result Got = Conversion(R, Feeding{0, false});
+    EXPECT_TRUE(Same(R.To, Got, Expected(R))) << Hex(C.Code) << ": " << Got;
   }
 }
 

@@ -636,6 +636,14 @@ def difference_rows():
         ("EucX0212TildeToUtf8", "Euc", "Utf8", b"\x8f\xa2\xb7", "\uff5e".encode("utf-8"),
          ("euc_jp", "utf-8"),
          "JIS X 0212 0x2237 is U+FF5E, as glibc's EUC-JP reads it (Python: U+007E)"),
+        # JIS X 0213 1-2-18 is the full-width tilde, as euc_jis_2004 and
+        # glibc read it; shift_jis_2004 reads the ASCII one.
+        ("Sjis81B0ToUtf8", "Sjis", "Utf8", b"\x81\xb0", "\uff5e".encode("utf-8"),
+         ("shift_jis_2004", "utf-8"),
+         "81B0 is ～, as EUC-JP's A2B2 and glibc read it (Python: ~)"),
+        ("Sjis81B0ToEuc", "Sjis", "Euc", b"\x81\xb0", b"\xa2\xb2",
+         ("shift_jis_2004", "euc_jis_2004"),
+         "81B0 stays the same code in EUC-JP (Python: ~)"),
         # UTF-7's signature is its byte-order mark.
         ("Utf7SignatureToUtf8", "Utf7", "Utf8", b"+/v8-a", b"a", ("utf-7", "utf-8"),
          "+/v8, UTF-7's signature, is a byte-order mark: left out like the others "

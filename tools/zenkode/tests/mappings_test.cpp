@@ -168,7 +168,7 @@ TEST(SjisMappings, ReadingThenWritingGivesTheCodeBack) {
   // An ASCII character writes as its byte, and of two codes reading one
   // character the one code page 932 has is written.
   const std::map<std::uint16_t, std::uint16_t> expected = {
-      {0x81AF, 0x817C}, {0x81B0, 0x7E}, {0x81D2, 0x8161}};
+      {0x81AF, 0x817C}, {0x81B0, 0x8160}, {0x81D2, 0x8161}};
   EXPECT_EQ(elsewhere, expected);
 }
 
@@ -303,7 +303,7 @@ TEST(KnownMappings, Reading) {
       {0x81AF, {0xFF0D}},          // written as 0x817C, which reads it too
       {0x8160, {0xFF5E}},          // code page 932's reading, kept
       {0x815F, {0xFF3C}},          // not U+005C, the single byte 0x5C
-      {0x81B0, {0x007E}},          // the mapping's own reading
+      {0x81B0, {0xFF5E}},          // EUC-JP's and glibc's reading
       {0x8145, {0x30FB}},          // the middle dot itself
       {0xEBA2, {0x69EA}},          // a kanji the library leaves out
       {0x879F, {0x4FF1}},          // assigned by the 2004 edition
