@@ -1,4 +1,4 @@
-// UTF-8 to UCS-2 over whole blocks (zenkode/x86/utf8_decode.h): the block
+// UTF-8 to UCS-2 by the tiers' kernels (engine/implementation.h): the
 // kernels against the plain converter on the text they took, and the
 // whole converter on every tier against the plain one where a sequence
 // that no block may take (terminator, overlong zero, four-byte lead, stray
@@ -18,7 +18,7 @@
 #include "zenkode/engine/sink.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/internal.h"
-#include "zenkode/x86/utf8_decode.h"
+#include "zenkode/engine/implementation.h"
 
 namespace {
 
@@ -39,7 +39,6 @@ class AlignedBytes {
   u8 bytes_[N + 64];
 };
 
-#if defined(ZENKODE_SSE2)
 // The plain converter's units for the bytes [begin, end), whole characters.
 std::vector<u16> plain_units(const u8* begin, const u8* end) {
   const std::string text(begin, end);
@@ -89,22 +88,26 @@ std::vector<u8> random_text(std::mt19937& random, std::size_t length) {
   return text;
 }
 
-// The AVX2 and AVX-512 kernels, each with the tier that has it.
+// Every tier's kernel, from its table.
 struct Kernel {
   Isa isa;
-  zenkode::Step<u8> (*count)(const u8*) noexcept;
-  zenkode::Step<u8> (*decode)(const u8*, u16*, std::size_t) noexcept;
-  std::size_t block;
-  // Where they stop on a long plain text: this many blocks before the one
+  // Where it stops on a long plain text: this many blocks before the one
   // that holds the terminator (the AVX2 kernels need the block after a
   // block of sequences free of it too).
   std::size_t blocks_short;
+
+  const zenkode::Kernel<u8, u16>& table() const {
+    return zenkode::implementation(isa).utf8_to_ucs2;
+  }
+  zenkode::Step<u8> count(const u8* in) const { return table().count(in); }
+  zenkode::Step<u8> decode(const u8* in, u16* dst, std::size_t n) const {
+    return table().convert(in, dst, n);
+  }
+  std::size_t block() const { return table().block; }
 };
 
-const Kernel kKernels[] = {{Isa::avx2, zenkode::utf8_wide::count_avx2,
-                            zenkode::utf8_wide::decode_avx2, 32, 1},
-                           {Isa::avx512, zenkode::utf8_wide::count_avx512,
-                            zenkode::utf8_wide::decode_avx512, 64, 0}};
+const Kernel kKernels[] = {
+    {Isa::portable, 0}, {Isa::sse, 0}, {Isa::avx2, 1}, {Isa::avx512, 0}};
 
 void PrintTo(const Kernel& kernel, std::ostream* os) {
   *os << zenkode::isa::name(kernel.isa);
@@ -149,8 +152,9 @@ TEST_P(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
     check(counted.in, counted.written);
     // Room for one block, for a few, and for all of them: converting stops
     // where counting does when the room suffices.
-    for (const std::size_t capacity : {kernel.block - 1, kernel.block,
-                                       kernel.block + 40, std::size_t{1000}}) {
+    for (const std::size_t capacity :
+         {kernel.block() - 1, kernel.block(), kernel.block() + 40,
+          std::size_t{1000}}) {
       std::vector<u16> out(capacity + 8, 0xCCCC);
       const zenkode::Step<u8> step = kernel.decode(begin, out.data(), capacity);
       const std::size_t k = step.written;
@@ -163,7 +167,13 @@ TEST_P(Utf8WideBlocks, TakeExactlyWhatThePlainConverterReads) {
         ASSERT_EQ(out[i], 0xCCCC)
             << name << " round " << round << " unit " << i;
       }
+      // A stop for room leaves less than the next blocks would need.
+      if (step.stop == zenkode::Stop::room) {
+        ASSERT_LT(capacity - k, 2 * kernel.block() + 1)
+            << name << " round " << round;
+      }
       if (capacity == 1000) {
+        ASSERT_NE(step.stop, zenkode::Stop::room) << name << " round " << round;
         ASSERT_EQ(step.in, counted.in) << name << " round " << round;
         ASSERT_EQ(k, counted.written) << name << " round " << round;
       }
@@ -192,12 +202,12 @@ TEST_P(Utf8WideBlocks, TakePlainTextUpToTheTerminatorsBlock) {
   buffer[text.size()] = 0;
   const u8* const last =
       buffer +
-      (text.size() / kernel.block - kernel.blocks_short) * kernel.block;
+      (text.size() / kernel.block() - kernel.blocks_short) * kernel.block();
   std::vector<u16> out(1024);
-  EXPECT_EQ(block_of(kernel.count(buffer).in, kernel.block), last);
-  EXPECT_EQ(
-      block_of(kernel.decode(buffer, out.data(), out.size()).in, kernel.block),
-      last);
+  EXPECT_EQ(block_of(kernel.count(buffer).in, kernel.block()), last);
+  EXPECT_EQ(block_of(kernel.decode(buffer, out.data(), out.size()).in,
+                     kernel.block()),
+            last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Utf8WideBlocks, testing::ValuesIn(kKernels),
@@ -205,7 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Utf8WideBlocks, testing::ValuesIn(kKernels),
                            return std::string(
                                zenkode::isa::name(info.param.isa));
                          });
-#endif
 
 // Converts text (placed at shift in an aligned buffer) with the library on
 // every tier and with the plain converter into buffers of `size` units

@@ -1,11 +1,9 @@
-// UCS-2 to UTF-8 by blocks of 16 units (zenkode/x86/utf8_encode.h) and
+// UCS-2 to UTF-8 by the tiers' kernels (engine/implementation.h) and
 // through the converter on every tier, against the plain converter: every
 // mix of
 // sequence lengths within a group of four units, at every alignment, with
 // the terminator and the end of the buffer at every place, and texts that
 // end at an unreadable page.
-#include "zenkode/x86/utf8_encode.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "reference/reference.h"
 #include "support/guarded.h"
+#include "zenkode/engine/implementation.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/sink.h"
 #include "zenkode/internal.h"
@@ -173,7 +172,6 @@ TEST(Utf8EncodeWide, MeasuringLongTextsOnEveryTier) {
   }
 }
 
-#if defined(ZENKODE_SSE2)
 using Encode = zenkode::Step<u16> (*)(const u16*, u8*, std::size_t) noexcept;
 
 // The plain encoding of the text up to `end`.
@@ -187,11 +185,11 @@ std::vector<u8> plain(const u16* text, const u16* end) {
   return out;
 }
 
-// An encoding kernel takes 16 units a block (in halves of 8 units where
-// it says so) while a block's 48 bytes fit in the room left, unless it
-// stops before the block that holds the terminator, and writes their plain
-// encoding and nothing past it.
-void check_blocks(Encode encode, const char* name) {
+// An encoding kernel takes whole blocks (of 16 units, in halves of 8 where
+// it says so, or single units) while a block's bytes fit in the room left,
+// unless it stops before the block that holds the terminator, and writes
+// their plain encoding and nothing past it.
+void check_blocks(Encode encode, std::size_t block, const char* name) {
   for (const std::vector<u16>& text : texts()) {
     alignas(32) u16 buffer[4096];
     ASSERT_LT(text.size() + 32, std::size(buffer));
@@ -208,12 +206,18 @@ void check_blocks(Encode encode, const char* name) {
           const u16* in = step.in;
           const std::size_t n = step.written;
           const auto units = static_cast<std::size_t>(in - start);
-          ASSERT_EQ(units % 8, 0u) << name;
+          ASSERT_EQ(units % block, 0u) << name;
           ASSERT_LE(units, cut) << name;
           ASSERT_LE(n, capacity) << name;
-          EXPECT_TRUE(capacity - n < 48 || cut - units < 16)
-              << name << " stopped early, cut " << cut << " capacity "
-              << capacity;
+          // An aligned text is taken up to the room or the end.
+          ASSERT_NE(step.stop, zenkode::Stop::character) << name;
+          if (step.stop == zenkode::Stop::room) {
+            EXPECT_LT(capacity - n, 48u) << name << " stopped early, cut "
+                                         << cut << " capacity " << capacity;
+          } else {
+            EXPECT_LT(cut - units, 16u) << name << " stopped early, cut " << cut
+                                        << " capacity " << capacity;
+          }
           const std::vector<u8> expected = plain(start, in);
           ASSERT_EQ(n, expected.size()) << name;
           EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
@@ -231,21 +235,23 @@ void check_blocks(Encode encode, const char* name) {
 
 using Measure = zenkode::Step<u16> (*)(const u16*) noexcept;
 
-// The AVX2 and AVX-512 kernels, each with the tier that has it.
+// Every tier's kernel, from its table.
 struct Kernel {
   Isa isa;
-  const char* name;
-  Encode encode;
-  Measure measure;
+
+  const zenkode::Kernel<u16, u8>& table() const {
+    return zenkode::implementation(isa).ucs2_to_utf8;
+  }
+  const char* name() const { return zenkode::isa::name(isa); }
+  Encode encode() const { return table().convert; }
+  Measure measure() const { return table().count; }
+  std::size_t block() const { return table().block; }
 };
 
 const Kernel kKernels[] = {
-    {Isa::avx2, "AVX2", zenkode::utf8_wide::encode_avx2,
-     zenkode::utf8_wide::measure_avx2},
-    {Isa::avx512, "AVX-512", zenkode::utf8_wide::encode_avx512,
-     zenkode::utf8_wide::measure_avx512}};
+    {Isa::portable}, {Isa::sse}, {Isa::avx2}, {Isa::avx512}};
 
-void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
+void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name(); }
 
 class Utf8EncodeKernel : public testing::TestWithParam<Kernel> {
  protected:
@@ -258,11 +264,12 @@ class Utf8EncodeKernel : public testing::TestWithParam<Kernel> {
 };
 
 TEST_P(Utf8EncodeKernel, BlocksStopAtTheTerminatorAndTheLimit) {
-  check_blocks(GetParam().encode, GetParam().name);
+  check_blocks(GetParam().encode(), GetParam().block(), GetParam().name());
 }
 
 // A measuring routine counts the bytes of whole blocks (of 8 units up to
-// a 64-byte boundary, of `block` from there) up to the terminator.
+// a 64-byte boundary, of up to 32 from there, or single units) up to the
+// terminator.
 void check_measure(Measure measure, std::size_t block, const char* name) {
   for (const std::vector<u16>& text : texts()) {
     alignas(64) u16 buffer[4096];
@@ -277,8 +284,9 @@ void check_measure(Measure measure, std::size_t block, const char* name) {
         const std::size_t measured = step.written;
         const auto units = static_cast<std::size_t>(in - start);
         ASSERT_LE(units, cut) << name;
-        EXPECT_EQ(units % 8, 0u) << name;
-        EXPECT_LT(cut - units, block) << name << " stopped early";
+        EXPECT_EQ(units % block, 0u) << name;
+        EXPECT_EQ(step.stop, zenkode::Stop::end) << name;
+        EXPECT_LT(cut - units, 32u) << name << " stopped early";
         EXPECT_EQ(measured, plain(start, in).size()) << name << " cut " << cut;
         if (::testing::Test::HasFailure()) return;
       }
@@ -289,13 +297,13 @@ void check_measure(Measure measure, std::size_t block, const char* name) {
 TEST_P(Utf8EncodeKernel, MeasuringLongTexts) {
   const LongText long_text;
   const u16* text = long_text.text();
-  const zenkode::Step<u16> step = GetParam().measure(text);
+  const zenkode::Step<u16> step = GetParam().measure()(text);
   EXPECT_GT(step.in - text, static_cast<std::ptrdiff_t>(LongText::kUnits) - 64);
   EXPECT_EQ(step.written, plain(text, step.in).size());
 }
 
 TEST_P(Utf8EncodeKernel, MeasuringCountsWholeBlocksUpToTheTerminator) {
-  check_measure(GetParam().measure, 32, GetParam().name);
+  check_measure(GetParam().measure(), GetParam().block(), GetParam().name());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Utf8EncodeKernel, testing::ValuesIn(kKernels),
@@ -303,6 +311,5 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Utf8EncodeKernel, testing::ValuesIn(kKernels),
                            return std::string(
                                zenkode::isa::name(info.param.isa));
                          });
-#endif
 
 }  // namespace

@@ -10,13 +10,9 @@
 #include <cstdint>
 
 #include "zenkode/engine/isa.h"
+#include "zenkode/engine/types.h"
 
 namespace zenkode {
-
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
-using u32 = std::uint32_t;
-using i32 = std::int32_t;
 
 inline constexpr i32 kVersion = 122;
 
@@ -44,10 +40,6 @@ enum class Iso2022Mode : i32 { plain = 0, strict = 1, compatible = 2 };
   i32 kanji_code_type(const u8* text, i32 length, Isa isa) noexcept;          \
   i32 sjis_to_unicode(u16* out, const u8* in, u32 size, Isa isa) noexcept;    \
   i32 unicode_to_sjis(u8* out, const u16* in, u32 size, Isa isa) noexcept;    \
-  u16 utf8_to_ucs2(const u8* p, i32* length) noexcept;                        \
-  i32 ucs2_to_utf8(u8* out, u32 unit) noexcept;                               \
-  i32 unicode_to_utf8(u8* out, const u16* in, u32 size, Isa isa) noexcept;    \
-  i32 utf8_to_unicode(u16* out, const u8* in, u32 size, Isa isa) noexcept;    \
   i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n,                 \
                   Isa isa) noexcept;                                          \
   i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,            \

@@ -23,19 +23,6 @@ i32 sjis_to_unicode(u16* out, const u8* in, u32 size, Isa tier) noexcept {
 i32 unicode_to_sjis(u8* out, const u16* in, u32 size, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, unicode_to_sjis, out, in, size);
 }
-// One character: the same on every tier.
-u16 utf8_to_ucs2(const u8* p, i32* length) noexcept {
-  return portable::utf8_to_ucs2(p, length);
-}
-i32 ucs2_to_utf8(u8* out, u32 unit) noexcept {
-  return portable::ucs2_to_utf8(out, unit);
-}
-i32 unicode_to_utf8(u8* out, const u16* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, unicode_to_utf8, out, in, size);
-}
-i32 utf8_to_unicode(u16* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, utf8_to_unicode, out, in, size);
-}
 i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, utf7_encode, out, units, size, n);
 }

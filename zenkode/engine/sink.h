@@ -76,25 +76,14 @@
 // Code that uses reserve() or add() tests S::measuring (a constant of
 // the two pass sinks) with `if constexpr`.
 //
-// Kernels, the vector routines of x86/ and any other routine that converts
-// a stretch of input at once, have one contract. A kernel comes as a pair
-// of functions over the same input:
-//
-//   Step<In> convert(const In* in, Unit* dst, std::size_t capacity)
-//       converts whole characters from in on into dst, never more than
-//       capacity units, only what it can state exactly (leaving the rest,
-//       and anything near the end of the input, to the plain steps); it
-//       returns where it stopped and how many units it wrote, all of them
-//       in dst[0, written);
-//   Step<In> count(const In* in)
-//       the same walk without stores: where convert() would stop given
-//       unlimited room, and how many units it would write.
-//
-// sink.kernel(in, convert, count) runs one of them and returns where the
-// input goes on: converting, with the room that certainly holds whole
-// pieces and a terminator after them (nothing is called once there is
-// none); measuring, the count. A kernel never sees the buffer's size, the
-// terminator or a null output: that is all here.
+// Kernels (engine/kernel.h has their contract): sink.kernel(in, kernel)
+// runs a tier's kernel pair and returns its Step: converting, into the room
+// that certainly holds whole pieces and a terminator after them (with none
+// left the kernel is not called and the step says Stop::room); measuring,
+// its counting twin. A kernel never sees the buffer's size, the terminator
+// or a null output: that is all here. The families not yet moved to the
+// tiers' tables hand their kernels over as two functions,
+// sink.kernel(in, convert, count), which returns where the input goes on.
 //
 // The count and the stop rule themselves live in Budget, which WriteSink
 // uses; CountSink has no rule to apply.
@@ -107,6 +96,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "zenkode/engine/kernel.h"
 #include "zenkode/engine/tier.h"
 
 namespace zenkode {
@@ -153,14 +143,6 @@ inline void copy_units(Unit* dst, const Src* src, std::size_t n) noexcept {
     for (; i < n; ++i) dst[i] = static_cast<Unit>(src[i]);
   }
 }
-
-// What a kernel reports: where the input goes on and how many units it
-// wrote (or, counting, would write).
-template <typename In>
-struct Step {
-  const In* in;
-  std::size_t written;
-};
 
 // The count and the stop rule of the converting pass, shared by the sinks
 // that store.
@@ -262,6 +244,12 @@ class CountSink {
     count_ += step.written;
     return step.in;
   }
+  template <typename In>
+  Step<In> kernel(const In* in, const Kernel<In, Unit>& k) noexcept {
+    const Step<In> step = k.count(in);
+    count_ += step.written;
+    return step;
+  }
 
   constexpr Unit* room() const noexcept { return nullptr; }
   constexpr std::uint32_t room_size() const noexcept { return 0; }
@@ -337,6 +325,14 @@ class WriteSink {
     const Step<In> step = convert(in, out_, capacity);
     commit(step.written);
     return step.in;
+  }
+  template <typename In>
+  Step<In> kernel(const In* in, const Kernel<In, Unit>& k) noexcept {
+    const std::size_t capacity = budget_.grant();
+    if (capacity == 0) return {in, 0, Stop::room};
+    const Step<In> step = k.convert(in, out_, capacity);
+    commit(step.written);
+    return step;
   }
 
   constexpr Unit* room() const noexcept { return out_; }

@@ -1,4 +1,5 @@
-// UTF-8 to UCS-2 over whole blocks with AVX2 and AVX-512 (see the header).
+// The blocks of the AVX2 and AVX-512 UTF-8 decoders (x86/avx2/utf8.cpp,
+// x86/avx512/utf8.cpp), written once for both.
 //
 // A block is checked with one mask of bits per class of byte: high (0x80
 // and above), lead (0xC0 and above), lead3 (0xE0 and above). It is plain
@@ -23,7 +24,8 @@
 // then assembles each unit by its length and stores exactly the units it
 // made (masked stores), so the caller's buffer never sees more than the
 // plain converter would write.
-#include "zenkode/x86/utf8_decode.h"
+#ifndef ZENKODE_X86_UTF8_DECODE_BLOCKS_H
+#define ZENKODE_X86_UTF8_DECODE_BLOCKS_H
 
 #include <immintrin.h>
 
@@ -31,12 +33,10 @@
 #include <cstdint>
 
 #include "zenkode/engine/bits.h"
+#include "zenkode/engine/kernel.h"
 #include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_SSE2)
-
-namespace zenkode::utf8_wide {
-namespace {
+namespace zenkode::x86::utf8_decode {
 
 using u64 = std::uint64_t;
 
@@ -50,7 +50,7 @@ inline unsigned block_offset(const u8* p, std::uintptr_t size) noexcept {
 // are: the processor's own prefetching does not always keep up with loops
 // this fast over texts larger than its caches. Hints only, which never
 // fault.
-constexpr std::uintptr_t kPrefetchAhead = 2048;
+inline constexpr std::uintptr_t kPrefetchAhead = 2048;
 inline void prefetch(const void* at) noexcept {
   __builtin_prefetch(reinterpret_cast<const void*>(
       reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead));
@@ -190,12 +190,12 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool take64(const u8* base,
 
 // Bytes 0-31 and 32-63 of a vector widened to 16-bit lanes (by byte
 // permutes whose odd lanes are cleared).
-constexpr unsigned long long kEvenBytes = 0x5555555555555555ull;
-alignas(64) constexpr u8 kWidenLow[64] = {
+inline constexpr unsigned long long kEvenBytes = 0x5555555555555555ull;
+alignas(64) inline constexpr u8 kWidenLow[64] = {
     0,  0, 1,  0, 2,  0, 3,  0, 4,  0, 5,  0, 6,  0, 7,  0, 8,  0, 9,  0, 10, 0,
     11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 16, 0, 17, 0, 18, 0, 19, 0, 20, 0, 21, 0,
     22, 0, 23, 0, 24, 0, 25, 0, 26, 0, 27, 0, 28, 0, 29, 0, 30, 0, 31, 0};
-alignas(64) constexpr u8 kWidenHigh[64] = {
+alignas(64) inline constexpr u8 kWidenHigh[64] = {
     32, 0, 33, 0, 34, 0, 35, 0, 36, 0, 37, 0, 38, 0, 39, 0, 40, 0, 41, 0, 42, 0,
     43, 0, 44, 0, 45, 0, 46, 0, 47, 0, 48, 0, 49, 0, 50, 0, 51, 0, 52, 0, 53, 0,
     54, 0, 55, 0, 56, 0, 57, 0, 58, 0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0};
@@ -235,13 +235,11 @@ ZENKODE_TARGET_AVX512 inline __m512i units32(__m512i v0, __m512i v1,
   return _mm512_mask_mov_epi16(units, is1, _mm512_srli_epi16(first_two, 8));
 }
 
-alignas(64) constexpr u8 kOffsets[64] = {
+alignas(64) inline constexpr u8 kOffsets[64] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
     32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
     48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
-
-}  // namespace
 
 // Byte shuffles that fetch four characters from a 16-byte window that
 // begins at the first of them, each into a 32-bit lane, last byte lowest:
@@ -287,9 +285,10 @@ constexpr GroupShuffles make_group_shuffles() {
   return t;
 }
 
-constexpr GroupShuffles kGroups = make_group_shuffles();
+inline constexpr GroupShuffles kGroups = make_group_shuffles();
 
-alignas(16) constexpr std::uint16_t kLanes16[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+alignas(16) inline constexpr std::uint16_t kLanes16[8] = {0, 1, 2, 3,
+                                                          4, 5, 6, 7};
 
 // Decodes the next eight characters of starts (clearing their bits) from
 // the block at base into d; the bytes up to base + 64 are readable, and
@@ -392,104 +391,6 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline void put_block32(
   }
 }
 
-// In the loops below the next block is read only once the block before it
-// has been found to hold no terminator: the text goes on into it.
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> count_avx2(const u8* in) noexcept {
-  unsigned offset = block_offset(in, 32);
-  const u8* base = in - offset;
-  std::size_t chars = 0;
-  for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
-    prefetch(base);
-    chars += b.n;
-  }
-  return {base + offset, chars};
-}
+}  // namespace zenkode::x86::utf8_decode
 
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> count_avx512(
-    const u8* in) noexcept {
-  unsigned offset = block_offset(in, 64);
-  const u8* base = in - offset;
-  std::size_t chars = 0;
-  for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
-    prefetch(base);
-    chars += bits::popcount(b.starts);
-  }
-  return {base + offset, chars};
-}
-
-// Each block is written once the next one is known to be taken too, so
-// that the units of no interest a block leaves past its own are always
-// covered by the next block's; the last block of a call, and one whose
-// surplus the next block's units would not cover, is written exactly.
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> decode_avx2(
-    const u8* in, u16* dst, std::size_t capacity) noexcept {
-  unsigned offset = block_offset(in, 32);
-  const u8* base = in - offset;
-  std::size_t k = 0;
-  Block32 block{};
-  if (capacity < 32 || !take32(base, offset, block)) return {in, 0};
-  for (;;) {
-    prefetch(base);
-    prefetch(dst + k);
-    Block32 next{};
-    const bool room = k + block.n + 32 <= capacity;
-    const bool more = room && take32(base + 32, block.next, next);
-    // Units of no interest up to the end of the last whole group (16 at
-    // least), which the next block's units must reach.
-    const unsigned written = block.ascii     ? 32
-                             : block.n <= 16 ? 16
-                                             : (block.n + 7) & ~7u;
-    put_block32(base, block, dst + k, !more || block.n + next.n < written);
-    k += block.n;
-    base += 32;
-    offset = block.next;
-    if (!more) break;
-    block = next;
-  }
-  return {base + offset, k};
-}
-
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> decode_avx512(
-    const u8* in, u16* dst, std::size_t capacity) noexcept {
-  unsigned offset = block_offset(in, 64);
-  const u8* base = in - offset;
-  const __m512i offsets = _mm512_load_si512(kOffsets);
-  const __m512i widen_low = _mm512_load_si512(kWidenLow);
-  const __m512i widen_high = _mm512_load_si512(kWidenHigh);
-  std::size_t k = 0;
-  for (Block64 b{}; k + 64 <= capacity; base += 64, offset = b.next) {
-    if (!take64(base, offset, b)) break;
-    prefetch(base);
-    prefetch(dst + k);
-    const __m512i v0 = b.bytes;
-    const __m512i v1 = b.next_bytes;
-    const u64 starts = b.starts;
-    u16* d = dst + k;
-    if (b.kind == kAscii && offset == 0) {
-      _mm512_storeu_si512(
-          d, _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_low, v0));
-      _mm512_storeu_si512(
-          d + 32, _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, v0));
-      k += 64;
-      continue;
-    }
-    const __m512i pos = _mm512_maskz_compress_epi8(starts, offsets);
-    const unsigned n = bits::popcount(starts);
-    // Both halves, whatever n is: a branch on n would be mispredicted
-    // often on Japanese text, where a block holds 20 to 40 characters.
-    _mm512_mask_storeu_epi16(
-        d, _bzhi_u32(~0u, n),
-        units32(v0, v1,
-                _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_low, pos)));
-    _mm512_mask_storeu_epi16(
-        d + 32, _bzhi_u32(~0u, n > 32 ? n - 32 : 0),
-        units32(v0, v1,
-                _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, pos)));
-    k += n;
-  }
-  return {base + offset, k};
-}
-
-}  // namespace zenkode::utf8_wide
-
-#endif  // ZENKODE_SSE2
+#endif  // ZENKODE_X86_UTF8_DECODE_BLOCKS_H

@@ -21,19 +21,19 @@
 // bytes of their sequences, and one compress keeps the bytes in use; a
 // masked store writes exactly those, so there is nothing to overwrite and
 // no table.
-#include "zenkode/x86/utf8_encode.h"
+#ifndef ZENKODE_X86_UTF8_ENCODE_BLOCKS_H
+#define ZENKODE_X86_UTF8_ENCODE_BLOCKS_H
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zenkode/engine/bits.h"
+#include "zenkode/engine/kernel.h"
 #include "zenkode/engine/tier.h"
 
-#if defined(ZENKODE_SSE2)
-
-namespace zenkode::utf8_wide {
-namespace {
+namespace zenkode::x86::utf8_encode {
 
 // For each group of four units, indexed by two bits a unit (0: one byte,
 // 1: two, 2: three; 3 never occurs): the shuffle that gathers the bytes of
@@ -60,7 +60,7 @@ constexpr GroupTable make_group_table() {
   return t;
 }
 
-alignas(64) constexpr GroupTable kGroups = make_group_table();
+alignas(64) inline constexpr GroupTable kGroups = make_group_table();
 
 ZENKODE_TARGET_AVX2 inline void store16(u8* d, __m128i v) noexcept {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
@@ -174,68 +174,11 @@ ZENKODE_TARGET_AVX2 inline unsigned length_bits(
   return (popcount32(ascii_bits) + popcount32(below_800_bits)) / 2;
 }
 
-}  // namespace
-
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> measure_avx2(
-    const u16* in) noexcept {
-  const u16* p = in;
-  std::size_t n = 0;
-  // Blocks of 8 units up to a 64-byte boundary.
-  for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return {p, n};
-    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
-    const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7FF)), zero)));
-    n += 24 - length_bits(ascii, below_800);
-  }
-  // Then blocks of 32 units (64 bytes, two vectors), each 16-bit lane
-  // summing the bytes its units take less than three: at most 4 a block,
-  // so rounds of 1024 blocks cannot overflow.
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i max1 = _mm256_set1_epi16(0x7F);
-  const __m256i max2 = _mm256_set1_epi16(0x7FF);
-  for (bool more = true; more;) {
-    __m256i less = zero;
-    std::size_t k = 0;
-    for (; k < 1024; ++k, p += 32) {
-      const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i b =
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
-      if (_mm256_movemask_epi8(
-              _mm256_cmpeq_epi16(_mm256_min_epu16(a, b), zero)) != 0) {
-        more = false;
-        break;
-      }
-      // Minus all-ones where a unit is below 0x80, and again below 0x800.
-      less = _mm256_sub_epi16(
-          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(a, max1), zero));
-      less = _mm256_sub_epi16(
-          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(a, max2), zero));
-      less = _mm256_sub_epi16(
-          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(b, max1), zero));
-      less = _mm256_sub_epi16(
-          less, _mm256_cmpeq_epi16(_mm256_subs_epu16(b, max2), zero));
-    }
-    alignas(32) std::uint32_t sums[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums),
-                       _mm256_madd_epi16(less, _mm256_set1_epi16(1)));
-    std::size_t total = 0;
-    for (const std::uint32_t sum : sums) total += sum;
-    n += 96 * k - total;
-  }
-  return {p, n};
-}
-
-namespace {
-
 // Encodes whole blocks of 16 units from in on, at most `blocks` of them,
 // up to the first block that holds the terminator, into dst (room for 48
 // bytes a block); moves in past them and returns the bytes written. It
 // stores nothing at or past dst plus that count.
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_blocks_avx2(
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline std::size_t encode_blocks_avx2(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
@@ -261,15 +204,12 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::size_t encode_blocks_avx2(
   return static_cast<std::size_t>(d - dst);
 }
 
-}  // namespace
-
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's AVX-512 intrinsics start from a deliberately undefined vector,
 // which its own uninitialised-use warning then reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-namespace {
 
 // Writes the UTF-8 of the 16 units of v at d, leaving out those that are
 // 0 (the upper 8 of a half block), and returns its length. Stores nothing
@@ -315,7 +255,7 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline bool load8_512(
 }
 
 // The same with AVX-512 (see the header for the halves of 8 units).
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_blocks_avx512(
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN inline std::size_t encode_blocks_avx512(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
@@ -356,34 +296,9 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN std::size_t encode_blocks_avx512(
   return static_cast<std::size_t>(d - dst);
 }
 
-}  // namespace
-
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> measure_avx512(
-    const u16* in) noexcept {
-  const u16* p = in;
-  std::size_t n = 0;
-  // Blocks of 8 units up to a 64-byte boundary, then of 32.
-  for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_test_epi16_mask(v, v) != 0xFF) return {p, n};
-    n += 24 - popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7F))) -
-         popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7FF)));
-  }
-  const __m512i max1 = _mm512_set1_epi16(0x7F);
-  const __m512i max2 = _mm512_set1_epi16(0x7FF);
-  for (;; p += 32) {
-    const __m512i v = _mm512_load_si512(reinterpret_cast<const void*>(p));
-    if (_mm512_test_epi16_mask(v, v) != 0xFFFFFFFFu) break;
-    n += 96 - popcount32(_mm512_cmple_epu16_mask(v, max1)) -
-         popcount32(_mm512_cmple_epu16_mask(v, max2));
-  }
-  return {p, n};
-}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-
-namespace {
 
 // Runs a block encoder while the room left holds a block's most bytes;
 // each call takes 16 units a block unless the terminator comes first.
@@ -391,29 +306,21 @@ template <typename Blocks>
 inline Step<u16> encode_in(Blocks blocks_of, const u16* in, u8* dst,
                            std::size_t capacity) noexcept {
   constexpr std::size_t kBlockBytes = 48;
+  // The blocks are aligned loads: a text that does not start on a 16-byte
+  // boundary comes back there.
+  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0)
+    return {in, 0, Stop::character};
   std::size_t written = 0;
   for (;;) {
     const std::size_t blocks = (capacity - written) / kBlockBytes;
-    if (blocks == 0) break;
+    if (blocks == 0) return {in, written, Stop::room};
     const u16* start = in;
     written += blocks_of(dst + written, in, blocks);
-    if (static_cast<std::size_t>(in - start) != 16 * blocks) break;
+    if (static_cast<std::size_t>(in - start) != 16 * blocks)
+      return {in, written, Stop::end};
   }
-  return {in, written};
 }
 
-}  // namespace
+}  // namespace zenkode::x86::utf8_encode
 
-ZENKODE_TARGET_AVX2 Step<u16> encode_avx2(const u16* in, u8* dst,
-                                          std::size_t capacity) noexcept {
-  return encode_in(encode_blocks_avx2, in, dst, capacity);
-}
-
-ZENKODE_TARGET_AVX512 Step<u16> encode_avx512(const u16* in, u8* dst,
-                                              std::size_t capacity) noexcept {
-  return encode_in(encode_blocks_avx512, in, dst, capacity);
-}
-
-}  // namespace zenkode::utf8_wide
-
-#endif  // ZENKODE_SSE2
+#endif  // ZENKODE_X86_UTF8_ENCODE_BLOCKS_H

@@ -1,0 +1,22 @@
+// The one place that maps a tier to its table.
+#include "zenkode/engine/implementation.h"
+
+namespace zenkode {
+
+const Implementation& implementation(Isa isa) noexcept {
+  switch (isa) {
+#if defined(ZENKODE_X86)
+    case Isa::avx512:
+      return avx512::implementation();
+    case Isa::avx2:
+      return avx2::implementation();
+    case Isa::sse:
+      return sse2::implementation();
+#endif
+    default:
+      break;
+  }
+  return portable::implementation();
+}
+
+}  // namespace zenkode

@@ -1,0 +1,50 @@
+// The tiers' tables of kernels, in the shape of one implementation per
+// instruction set: the converters (codecs/) are plain C++ compiled once,
+// and where a stretch of input can go fast they ask the table of the tier
+// they run on for that kernel. Every tier fills every entry: the portable
+// tier's are the plain loops, so asking never needs a test for "is there
+// one".
+//
+// Each tier's table and kernels live in a folder of their own: portable/,
+// and on x86 x86/sse2/, x86/avx2/ and x86/avx512/, whose functions are
+// compiled for their instruction set through target attributes, so that
+// every x86 build, 32-bit included, carries every tier.
+#ifndef ZENKODE_ENGINE_IMPLEMENTATION_H
+#define ZENKODE_ENGINE_IMPLEMENTATION_H
+
+#include "zenkode/engine/isa.h"
+#include "zenkode/engine/kernel.h"
+#include "zenkode/engine/types.h"
+
+namespace zenkode {
+
+struct Implementation {
+  Isa isa;
+  // UTF-8 to UCS-2: ASCII and sequences of two or three bytes that do not
+  // decode to 0, leaving longer ones, stray bytes and the terminator.
+  Kernel<u8, u16> utf8_to_ucs2;
+  // UCS-2 to UTF-8: every unit up to the terminator.
+  Kernel<u16, u8> ucs2_to_utf8;
+};
+
+// The table of a tier that isa::runs() said yes to.
+const Implementation& implementation(Isa isa) noexcept;
+
+namespace portable {
+const Implementation& implementation() noexcept;
+}
+#if defined(ZENKODE_X86)
+namespace sse2 {
+const Implementation& implementation() noexcept;
+}
+namespace avx2 {
+const Implementation& implementation() noexcept;
+}
+namespace avx512 {
+const Implementation& implementation() noexcept;
+}
+#endif
+
+}  // namespace zenkode
+
+#endif  // ZENKODE_ENGINE_IMPLEMENTATION_H

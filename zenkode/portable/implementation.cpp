@@ -1,0 +1,16 @@
+// The portable tier's table.
+#include "zenkode/engine/implementation.h"
+#include "zenkode/portable/kernels.h"
+
+namespace zenkode::portable {
+
+const Implementation& implementation() noexcept {
+  static constexpr Implementation kTable = {
+      Isa::portable,
+      {utf8_to_ucs2, utf8_to_ucs2_count, 1},
+      {ucs2_to_utf8, ucs2_to_utf8_count, 1},
+  };
+  return kTable;
+}
+
+}  // namespace zenkode::portable

@@ -1,0 +1,16 @@
+// The avx2 tier's table.
+#include "zenkode/engine/implementation.h"
+#include "zenkode/x86/avx2/kernels.h"
+
+namespace zenkode::avx2 {
+
+const Implementation& implementation() noexcept {
+  static constexpr Implementation kTable = {
+      Isa::avx2,
+      {utf8_to_ucs2, utf8_to_ucs2_count, 32},
+      {ucs2_to_utf8, ucs2_to_utf8_count, 8},
+  };
+  return kTable;
+}
+
+}  // namespace zenkode::avx2

@@ -1,0 +1,22 @@
+// The avx2 tier's kernels (see engine/kernel.h for their contract),
+// compiled for its instruction set through target attributes.
+#ifndef ZENKODE_X86_AVX2_KERNELS_H
+#define ZENKODE_X86_AVX2_KERNELS_H
+
+#include <cstddef>
+
+#include "zenkode/engine/isa.h"
+#include "zenkode/engine/kernel.h"
+
+namespace zenkode::avx2 {
+
+ZENKODE_TARGET_AVX2 Step<u8> utf8_to_ucs2(const u8* in, u16* dst,
+                                          std::size_t capacity) noexcept;
+ZENKODE_TARGET_AVX2 Step<u8> utf8_to_ucs2_count(const u8* in) noexcept;
+ZENKODE_TARGET_AVX2 Step<u16> ucs2_to_utf8(const u16* in, u8* dst,
+                                           std::size_t capacity) noexcept;
+ZENKODE_TARGET_AVX2 Step<u16> ucs2_to_utf8_count(const u16* in) noexcept;
+
+}  // namespace zenkode::avx2
+
+#endif  // ZENKODE_X86_AVX2_KERNELS_H

@@ -1,0 +1,16 @@
+// The avx512 tier's table.
+#include "zenkode/engine/implementation.h"
+#include "zenkode/x86/avx512/kernels.h"
+
+namespace zenkode::avx512 {
+
+const Implementation& implementation() noexcept {
+  static constexpr Implementation kTable = {
+      Isa::avx512,
+      {utf8_to_ucs2, utf8_to_ucs2_count, 64},
+      {ucs2_to_utf8, ucs2_to_utf8_count, 8},
+  };
+  return kTable;
+}
+
+}  // namespace zenkode::avx512

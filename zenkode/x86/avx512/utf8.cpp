@@ -1,0 +1,108 @@
+// AVX-512: UTF-8 to UCS-2 in blocks of 64 bytes, and UCS-2 to UTF-8 in
+// blocks of 16 units (the blocks are in x86/utf8_decode_blocks.h and
+// x86/utf8_encode_blocks.h, written once for both widths).
+#include <cstddef>
+#include <cstdint>
+
+#include "zenkode/engine/kernel.h"
+#include "zenkode/x86/avx512/kernels.h"
+#include "zenkode/x86/utf8_decode_blocks.h"
+#include "zenkode/x86/utf8_encode_blocks.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined vector,
+// which its own uninitialised-use warning then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace zenkode::avx512 {
+
+using namespace x86::utf8_decode;
+
+// In the loops below the next block is read only once the block before it
+// has been found to hold no terminator: the text goes on into it.
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
+    const u8* in) noexcept {
+  unsigned offset = block_offset(in, 64);
+  const u8* base = in - offset;
+  std::size_t chars = 0;
+  for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
+    prefetch(base);
+    chars += bits::popcount(b.starts);
+  }
+  return {base + offset, chars};
+}
+
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
+    const u8* in, u16* dst, std::size_t capacity) noexcept {
+  unsigned offset = block_offset(in, 64);
+  const u8* base = in - offset;
+  const __m512i offsets = _mm512_load_si512(kOffsets);
+  const __m512i widen_low = _mm512_load_si512(kWidenLow);
+  const __m512i widen_high = _mm512_load_si512(kWidenHigh);
+  std::size_t k = 0;
+  for (Block64 b{};; base += 64, offset = b.next) {
+    if (k + 64 > capacity) return {base + offset, k, Stop::room};
+    if (!take64(base, offset, b)) return {base + offset, k};
+    prefetch(base);
+    prefetch(dst + k);
+    const __m512i v0 = b.bytes;
+    const __m512i v1 = b.next_bytes;
+    const u64 starts = b.starts;
+    u16* d = dst + k;
+    if (b.kind == kAscii && offset == 0) {
+      _mm512_storeu_si512(
+          d, _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_low, v0));
+      _mm512_storeu_si512(
+          d + 32, _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, v0));
+      k += 64;
+      continue;
+    }
+    const __m512i pos = _mm512_maskz_compress_epi8(starts, offsets);
+    const unsigned n = bits::popcount(starts);
+    // Both halves, whatever n is: a branch on n would be mispredicted
+    // often on Japanese text, where a block holds 20 to 40 characters.
+    _mm512_mask_storeu_epi16(
+        d, _bzhi_u32(~0u, n),
+        units32(v0, v1,
+                _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_low, pos)));
+    _mm512_mask_storeu_epi16(
+        d + 32, _bzhi_u32(~0u, n > 32 ? n - 32 : 0),
+        units32(v0, v1,
+                _mm512_maskz_permutexvar_epi8(kEvenBytes, widen_high, pos)));
+    k += n;
+  }
+}
+
+namespace enc = x86::utf8_encode;
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
+    const u16* in) noexcept {
+  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0)
+    return {in, 0, Stop::character};
+  const u16* p = in;
+  std::size_t n = 0;
+  // Blocks of 8 units up to a 64-byte boundary, then of 32.
+  for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_test_epi16_mask(v, v) != 0xFF) return {p, n, Stop::end};
+    n += 24 - enc::popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7F))) -
+         enc::popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7FF)));
+  }
+  const __m512i max1 = _mm512_set1_epi16(0x7F);
+  const __m512i max2 = _mm512_set1_epi16(0x7FF);
+  for (;; p += 32) {
+    const __m512i v = _mm512_load_si512(reinterpret_cast<const void*>(p));
+    if (_mm512_test_epi16_mask(v, v) != 0xFFFFFFFFu) break;
+    n += 96 - enc::popcount32(_mm512_cmple_epu16_mask(v, max1)) -
+         enc::popcount32(_mm512_cmple_epu16_mask(v, max2));
+  }
+  return {p, n, Stop::end};
+}
+
+ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf8(const u16* in, u8* dst,
+                                             std::size_t capacity) noexcept {
+  return x86::utf8_encode::encode_in(x86::utf8_encode::encode_blocks_avx512, in,
+                                     dst, capacity);
+}
+
+}  // namespace zenkode::avx512

@@ -1,0 +1,16 @@
+// The sse2 tier's table.
+#include "zenkode/engine/implementation.h"
+#include "zenkode/x86/sse2/kernels.h"
+
+namespace zenkode::sse2 {
+
+const Implementation& implementation() noexcept {
+  static constexpr Implementation kTable = {
+      Isa::sse,
+      {utf8_to_ucs2, utf8_to_ucs2_count, 1},
+      {ucs2_to_utf8, ucs2_to_utf8_count, 1},
+  };
+  return kTable;
+}
+
+}  // namespace zenkode::sse2

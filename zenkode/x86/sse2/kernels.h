@@ -1,0 +1,22 @@
+// The sse2 tier's kernels (see engine/kernel.h for their contract),
+// compiled for its instruction set through target attributes.
+#ifndef ZENKODE_X86_SSE2_KERNELS_H
+#define ZENKODE_X86_SSE2_KERNELS_H
+
+#include <cstddef>
+
+#include "zenkode/engine/isa.h"
+#include "zenkode/engine/kernel.h"
+
+namespace zenkode::sse2 {
+
+ZENKODE_TARGET_SSE Step<u8> utf8_to_ucs2(const u8* in, u16* dst,
+                                         std::size_t capacity) noexcept;
+ZENKODE_TARGET_SSE Step<u8> utf8_to_ucs2_count(const u8* in) noexcept;
+ZENKODE_TARGET_SSE Step<u16> ucs2_to_utf8(const u16* in, u8* dst,
+                                          std::size_t capacity) noexcept;
+ZENKODE_TARGET_SSE Step<u16> ucs2_to_utf8_count(const u16* in) noexcept;
+
+}  // namespace zenkode::sse2
+
+#endif  // ZENKODE_X86_SSE2_KERNELS_H
