@@ -5,11 +5,39 @@
 #define ZENKODE_PORTABLE_UTF8_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "zenkode/chars/utf8.h"
 #include "zenkode/engine/kernel.h"
+#include "zenkode/engine/tier.h"
 
 namespace zenkode::plain {
+
+// Runs of ASCII go a word at a time: 8 bytes or 4 units from an address
+// that is a multiple of 8, so that the word never crosses a page boundary
+// (it may look at bytes past the terminator in the word that holds it;
+// AddressSanitizer cannot tell this from an overflow, so the loops below
+// are not instrumented).
+inline bool aligned8(const void* p) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(p) & 7) == 0;
+}
+
+// Whether the 8 bytes at p are all 0x01-0x7F: no high bit, and no zero
+// byte (a zero byte borrows and sets its high bit, and borrows start only
+// there).
+ZENKODE_NO_ASAN inline bool ascii_bytes(const u8* p) noexcept {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return ((x | (x - 0x0101010101010101u)) & 0x8080808080808080u) == 0;
+}
+
+// The same for the 4 units at p: all 0x0001-0x007F.
+ZENKODE_NO_ASAN inline bool ascii_units(const u16* p) noexcept {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return ((x | (x - 0x0001000100010001u)) & 0xFF80FF80FF80FF80u) == 0;
+}
 
 // Why the character at p stops a UTF-8 kernel: the terminator or one cut
 // short by it ends the kernel's part; anything else is left to the
@@ -24,10 +52,16 @@ inline Stop utf8_stop(const u8* p) noexcept {
 
 // UTF-8 to UCS-2, up to `limit` from p on (a place where the caller looks
 // again, or null for none).
-inline Step<u8> utf8_to_ucs2(const u8* p, u16* dst, std::size_t capacity,
-                             const u8* limit = nullptr) noexcept {
+ZENKODE_NO_ASAN inline Step<u8> utf8_to_ucs2(
+    const u8* p, u16* dst, std::size_t capacity,
+    const u8* limit = nullptr) noexcept {
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
+    if (aligned8(p)) {
+      for (; k + 8 <= capacity && p != limit && ascii_bytes(p); p += 8, k += 8)
+        for (unsigned i = 0; i < 8; ++i) dst[k + i] = p[i];
+      if (p == limit) break;
+    }
     if (k == capacity) return {p, k, Stop::room};
     u16 unit;
     const unsigned n = utf8::take(p, unit);
@@ -38,10 +72,14 @@ inline Step<u8> utf8_to_ucs2(const u8* p, u16* dst, std::size_t capacity,
   return {p, k, Stop::character};
 }
 
-inline Step<u8> utf8_to_ucs2_count(const u8* p,
-                                   const u8* limit = nullptr) noexcept {
+ZENKODE_NO_ASAN inline Step<u8> utf8_to_ucs2_count(
+    const u8* p, const u8* limit = nullptr) noexcept {
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
+    if (aligned8(p)) {
+      for (; p != limit && ascii_bytes(p); p += 8) k += 8;
+      if (p == limit) break;
+    }
     u16 unit;
     const unsigned n = utf8::take(p, unit);
     if (n == 0) return {p, k, utf8_stop(p)};
@@ -52,10 +90,16 @@ inline Step<u8> utf8_to_ucs2_count(const u8* p,
 }
 
 // UCS-2 to UTF-8, every unit up to the terminator (or to limit).
-inline Step<u16> ucs2_to_utf8(const u16* p, u8* dst, std::size_t capacity,
-                              const u16* limit = nullptr) noexcept {
+ZENKODE_NO_ASAN inline Step<u16> ucs2_to_utf8(
+    const u16* p, u8* dst, std::size_t capacity,
+    const u16* limit = nullptr) noexcept {
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
+    if (aligned8(p)) {
+      for (; k + 4 <= capacity && p != limit && ascii_units(p); p += 4, k += 4)
+        for (unsigned i = 0; i < 4; ++i) dst[k + i] = static_cast<u8>(p[i]);
+      if (p == limit) break;
+    }
     const u32 unit = *p;
     if (unit == 0) return {p, k, Stop::end};
     const unsigned n = utf8::length(unit);
@@ -67,10 +111,14 @@ inline Step<u16> ucs2_to_utf8(const u16* p, u8* dst, std::size_t capacity,
   return {p, k, Stop::character};
 }
 
-inline Step<u16> ucs2_to_utf8_count(const u16* p,
-                                    const u16* limit = nullptr) noexcept {
+ZENKODE_NO_ASAN inline Step<u16> ucs2_to_utf8_count(
+    const u16* p, const u16* limit = nullptr) noexcept {
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
+    if (aligned8(p)) {
+      for (; p != limit && ascii_units(p); p += 4) k += 4;
+      if (p == limit) break;
+    }
     const u32 unit = *p;
     if (unit == 0) return {p, k, Stop::end};
     k += utf8::length(unit);

@@ -32,6 +32,7 @@
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
 #include "zenkode/engine/tier.h"
+#include "zenkode/portable/utf8.h"
 
 namespace zenkode::x86::utf8_encode {
 
@@ -306,11 +307,18 @@ template <typename Blocks>
 inline Step<u16> encode_in(Blocks blocks_of, const u16* in, u8* dst,
                            std::size_t capacity) noexcept {
   constexpr std::size_t kBlockBytes = 48;
-  // The blocks are aligned loads: a text that does not start on a 16-byte
-  // boundary comes back there.
-  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0)
-    return {in, 0, Stop::character};
+  // The blocks are aligned loads: the units up to the first 16-byte
+  // boundary go one by one (all of them at an odd address).
   std::size_t written = 0;
+  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0) {
+    const Step<u16> head = plain::ucs2_to_utf8(
+        in, dst, capacity,
+        (reinterpret_cast<std::uintptr_t>(in) & 1) != 0 ? nullptr
+                                                        : after_block(in, 8));
+    if (head.stop != Stop::character) return head;
+    in = head.in;
+    written = head.written;
+  }
   for (;;) {
     const std::size_t blocks = (capacity - written) / kBlockBytes;
     if (blocks == 0) return {in, written, Stop::room};

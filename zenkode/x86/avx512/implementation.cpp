@@ -8,7 +8,7 @@ const Implementation& implementation() noexcept {
   static constexpr Implementation kTable = {
       Isa::avx512,
       {utf8_to_ucs2, utf8_to_ucs2_count, 64},
-      {ucs2_to_utf8, ucs2_to_utf8_count, 8},
+      {ucs2_to_utf8, ucs2_to_utf8_count, 1},
   };
   return kTable;
 }

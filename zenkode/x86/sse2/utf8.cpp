@@ -6,9 +6,10 @@
 // a block that SSE2 has checked, one at a time, was slower than the plain
 // loop, which needs no check first.
 //
-// The blocks are aligned loads, which may look at bytes past the
-// terminator inside the block that holds it, never outside it: an aligned
-// block never crosses a page boundary. AddressSanitizer cannot tell this
+// The blocks are aligned loads, or loads that stay within one page, which
+// may look at bytes past the terminator inside the block or page that
+// holds it, never outside it: an aligned block never crosses a page
+// boundary. AddressSanitizer cannot tell this
 // from an overflow, so these routines are not instrumented.
 #include <emmintrin.h>
 
@@ -26,6 +27,11 @@ namespace {
 
 inline bool aligned16(const void* p) noexcept {
   return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
+}
+
+// Whether the 16 bytes from p lie within one page of 4096 bytes.
+inline bool same_page16(const void* p) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
 }
 
 // Bit i set for every byte of the block that is not 0x01-0x7F: those are
@@ -105,6 +111,13 @@ ZENKODE_TARGET_SSE inline bool has_zero_unit(__m128i v) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) != 0;
 }
 
+// Whether the 8 units, none of them 0, are all ASCII.
+ZENKODE_TARGET_SSE inline bool ascii_units(__m128i v) noexcept {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(
+             _mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
 }  // namespace
 
 ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
@@ -113,9 +126,11 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
   std::size_t k = 0;
   const __m128i zero = _mm_setzero_si128();
   for (;;) {
-    if (aligned16(p)) {
-      for (; k + 16 <= capacity; p += 16, k += 16) {
-        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    // 16 bytes of ASCII at once wherever they lie within one page (a load
+    // that stays in the page of the terminator cannot fault).
+    if (same_page16(p)) {
+      for (; k + 16 <= capacity && same_page16(p); p += 16, k += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (not_ascii(b) != 0) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
                          _mm_unpacklo_epi8(b, zero));
@@ -167,15 +182,17 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8(
       for (;; p += 8) {
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
         if (has_zero_unit(v)) break;
-        const unsigned n = encoded_length(v);
-        if (k + n > capacity) return {p, k, Stop::room};
-        if (n == 8) {
+        if (ascii_units(v)) {
+          if (k + 8 > capacity) return {p, k, Stop::room};
           _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k),
                            _mm_packus_epi16(v, _mm_setzero_si128()));
-        } else {
-          u8* d = dst + k;
-          for (unsigned i = 0; i < 8; ++i) d += utf8::put(d, p[i]);
+          k += 8;
+          continue;
         }
+        const unsigned n = encoded_length(v);
+        if (k + n > capacity) return {p, k, Stop::room};
+        u8* d = dst + k;
+        for (unsigned i = 0; i < 8; ++i) d += utf8::put(d, p[i]);
         k += n;
       }
     }
@@ -198,7 +215,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
       for (;; p += 8) {
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
         if (has_zero_unit(v)) break;
-        n += encoded_length(v);
+        n += ascii_units(v) ? 8 : encoded_length(v);
       }
     }
     const u16* next = after_block(p, 8);
