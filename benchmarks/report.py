@@ -238,7 +238,7 @@ def simdutf_summary(width_runs):
     if not tiers:
         return []
     out = ["Against simdutf, each tier against simdutf's implementation for the same "
-           "instruction set (in brackets): the library's speed over simdutf's, per "
+           "instruction set (in parentheses): the library's speed over simdutf's, per "
            "pass (– not timed). simdutf's measuring passes count without validating; "
            "its converting passes validate.\n"]
     out.append("| conversion | pass | " + " | ".join(
@@ -249,10 +249,10 @@ def simdutf_summary(width_runs):
     for t in tiers:
         wanted, why = width_runs[t].simdutf()
         if why:
-            missing.append("`%s`: none (%s)" % (t, why))
+            missing.append("on `%s`, %s" % (t, why))
     for n in simdutf_conversions(width_runs[t] for t in tiers):
         for key, name in SIMDUTF_PASSES:
-            cells = []
+            cells, timed = [], False
             for t in tiers:
                 run = width_runs[t]
                 for c in CORPORA:
@@ -261,7 +261,11 @@ def simdutf_summary(width_runs):
                         continue
                     s = rows(run.results, c).get(n, {})
                     cells.append(ratio(s.get("zenkode:" + key), s.get(SIMDUTF + key)))
-            out.append("| %s | %s | %s |" % (n, name, " | ".join(cells)))
+                    timed = timed or cells[-1] != "–"
+            # A pass timed on no tier (the measuring one where the widest
+            # tier has no simdutf) is left out.
+            if timed:
+                out.append("| %s | %s | %s |" % (n, name, " | ".join(cells)))
     if missing:
         out.append("\nsimdutf not timed: " + "; ".join(missing) + ".")
     out.append("")
