@@ -8,7 +8,15 @@
 // Peers: for every conversion iconv's JIS X 0213 converter ("iconv": e.g.
 // SHIFT_JISX0213), its plain JIS X 0208 one where there is one
 // ("iconv-0208": SJIS, EUC-JP, ISO-2022-JP) and ICU's ("icu"), so that the
-// fastest converter a user could pick is among them.
+// fastest converter a user could pick is among them. Where the benchmark
+// is built with simdutf (ZENKODE_BENCH_SIMDUTF), the two UTF-8 conversions
+// are also timed against it ("simdutf:measure", "simdutf:convert",
+// "simdutf:2pass", its passes as the library's), each tier against
+// simdutf's implementation for the same instruction set (simdutf_peer;
+// --simdutf-peer prints it, and SIMDUTF_FORCE_IMPLEMENTATION must choose
+// it: a run where simdutf runs another, or lacks it, times no simdutf and
+// says why in the context "simdutf_missing"). simdutf is kept apart from
+// the fastest peer: it is a peer for these two conversions only.
 //
 // Inputs are the corpora of benchmarks/make_corpus.py (ja: Japanese prose,
 // mix: HTML-like pages with 5% Japanese), read from --corpus=DIR (by default
@@ -31,8 +39,8 @@
 // where who is zenkode:measure, uchardet or icu; <corpus>/memcpy/<encoding>;
 // sweep/<converter>/<bytes> times the two passes on the first bytes of ja
 // (repeated beyond its size). --no-measure leaves out the measuring pass of
-// the converters and memcpy. benchmarks/report.py turns the JSON output of
-// every tier and width into the ratio tables and plots.
+// the converters (simdutf's too) and memcpy. benchmarks/report.py turns the
+// JSON output of every tier and width into the ratio tables and plots.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <uchardet.h>
@@ -55,6 +63,10 @@
 
 #include "zenkode.h"
 #include "zenkode/engine/isa.h"
+
+#ifdef ZENKODE_BENCH_SIMDUTF
+#include "simdutf.h"
+#endif
 
 #ifndef ZENKODE_BENCH_CORPUS
 #define ZENKODE_BENCH_CORPUS "corpus"
@@ -107,6 +119,11 @@ struct Buffer {
 };
 
 // --- the library ------------------------------------------------------------
+
+// The passes of a converter: measuring (no output), converting into a
+// buffer that is large enough, or both, as a caller who cannot bound the
+// output runs them.
+enum class Pass { kMeasure, kConvert, kBoth };
 
 using ZkFn = int (*)(void* out, const void* in, unsigned size);
 
@@ -266,6 +283,98 @@ class IcuToUtf8 final : public Rival {
   }
 };
 
+// simdutf's implementation for the same instruction set as each tier of the
+// library, the one place that pairs them. westmere is simdutf's 128-bit
+// implementation (SSE4.2, with the byte shuffle that SSE2 lacks).
+constexpr const char* simdutf_peer(zenkode::Isa isa) {
+  switch (isa) {
+    case zenkode::Isa::portable:
+      return "fallback";
+    case zenkode::Isa::sse:
+      return "westmere";
+    case zenkode::Isa::avx2:
+      return "haswell";
+    case zenkode::Isa::avx512:
+      return "icelake";
+  }
+  return "fallback";
+}
+
+#ifdef ZENKODE_BENCH_SIMDUTF
+// simdutf's UTF-8 <-> UTF-16LE (UCS-2 text is UTF-16 without surrogates),
+// one pass or both: measuring returns the output's length in bytes and
+// writes nothing; converting validates (0 units for invalid input); both
+// measure, then convert into what was measured.
+template <bool kFromUtf8>
+class Simdutf final : public Rival {
+ public:
+  explicit Simdutf(Pass pass) : pass_(pass) {}
+  bool ok() const override { return true; }
+  long run(const Text& in, char* out, std::size_t cap) override {
+    constexpr std::size_t unit = kFromUtf8 ? 2 : 1;
+    std::size_t n = 0;
+    if (pass_ != Pass::kConvert) {
+      n = measure(in);
+      if (pass_ == Pass::kMeasure) return static_cast<long>(n * unit);
+      if (n * unit > cap) return -1;
+    }
+    const std::size_t written = convert(in, out);
+    if (written == 0 && in.size() != 0) return -1;
+    return static_cast<long>(written * unit);
+  }
+
+ private:
+  static const char16_t* utf16(const Text& in) {
+    return reinterpret_cast<const char16_t*>(in.units());
+  }
+  static std::size_t measure(const Text& in) {
+    if constexpr (kFromUtf8) {
+      return simdutf::utf16_length_from_utf8(in.bytes(), in.size());
+    } else {
+      return simdutf::utf8_length_from_utf16le(utf16(in), in.size() / 2);
+    }
+  }
+  static std::size_t convert(const Text& in, char* out) {
+    if constexpr (kFromUtf8) {
+      return simdutf::convert_utf8_to_utf16le(in.bytes(), in.size(),
+                                              reinterpret_cast<char16_t*>(out));
+    } else {
+      return simdutf::convert_utf16le_to_utf8(utf16(in), in.size() / 2, out);
+    }
+  }
+
+  Pass pass_;
+};
+
+// Whether simdutf runs its implementation for the library's tier in this
+// process; if not, why. Nothing of simdutf's runs before this says yes:
+// forcing an implementation the processor lacks would fault.
+bool simdutf_usable(std::string& why) {
+  const char* wanted = simdutf_peer(zenkode::isa::chosen());
+  const simdutf::implementation* impl =
+      simdutf::get_available_implementations()[wanted];
+  const std::string active(simdutf::get_active_implementation()->name());
+  if (!impl) {
+    why = std::string("simdutf has no ") + wanted + " implementation in " +
+          (sizeof(void*) == 4 ? "32-bit code" : "this build");
+  } else if (!impl->supported_by_runtime_system()) {
+    why =
+        std::string("the processor lacks what simdutf's ") + wanted + " needs";
+  } else if (active != wanted) {
+    why = "simdutf runs " + active + ", not " + wanted +
+          " (SIMDUTF_FORCE_IMPLEMENTATION=" + wanted + " chooses it)";
+  }
+  std::fprintf(stderr, "check simdutf: tier %s, simdutf %s%s%s\n",
+               zenkode::isa::name(zenkode::isa::chosen()), active.c_str(),
+               why.empty() ? "" : ": ", why.c_str());
+  benchmark::AddCustomContext("simdutf_wanted", wanted);
+  benchmark::AddCustomContext("simdutf_active", active);
+  benchmark::AddCustomContext("simdutf_version", SIMDUTF_VERSION);
+  if (!why.empty()) benchmark::AddCustomContext("simdutf_missing", why);
+  return why.empty();
+}
+#endif
+
 // --- the conversions ---------------------------------------------------------
 
 // How a competitor's output must match the library's.
@@ -276,8 +385,10 @@ enum class Match {
 };
 
 struct RivalEntry {
-  const char* who;  // "iconv", "iconv-0208" or "icu"
+  const char* who;  // "iconv", "iconv-0208", "icu" or "simdutf:<pass>"
   std::function<std::unique_ptr<Rival>()> open;
+  // Measures only: checked by the length it returns, since it writes nothing.
+  bool measures = false;
 };
 
 RivalEntry by_iconv(const char* to, const char* from) {
@@ -294,6 +405,32 @@ RivalEntry by_iconv_0208(const char* to, const char* from) {
 template <typename R, typename... Args>
 RivalEntry by_icu(Args... args) {
   return {"icu", [=] { return std::unique_ptr<Rival>(new R(args...)); }};
+}
+
+// The rivals and, where simdutf is timed, its passes for one direction,
+// the measuring one only where the library's is timed too.
+template <bool kFromUtf8>
+std::vector<RivalEntry> with_simdutf(std::vector<RivalEntry> rivals,
+                                     bool simdutf, bool measure) {
+  if (!simdutf) return rivals;
+#ifdef ZENKODE_BENCH_SIMDUTF
+  const std::pair<const char*, Pass> passes[] = {
+      {"simdutf:measure", Pass::kMeasure},
+      {"simdutf:convert", Pass::kConvert},
+      {"simdutf:2pass", Pass::kBoth}};
+  for (const auto& [who, pass] : passes) {
+    if (pass == Pass::kMeasure && !measure) continue;
+    rivals.push_back({who,
+                      [pass = pass] {
+                        return std::unique_ptr<Rival>(
+                            new Simdutf<kFromUtf8>(pass));
+                      },
+                      pass == Pass::kMeasure});
+  }
+#else
+  static_cast<void>(measure);
+#endif
+  return rivals;
 }
 
 struct Conversion {
@@ -313,7 +450,9 @@ constexpr const char* kIcuSjis = "Shift_JIS";
 constexpr const char* kIcuEuc = "EUC-JP";
 constexpr const char* kIcuJis = "ISO_2022,locale=ja,version=4";
 
-std::vector<Conversion> conversions() {
+// simdutf: time the UTF-8 conversions against it too (its measuring pass
+// where measure says).
+std::vector<Conversion> conversions(bool simdutf, bool measure) {
   std::vector<Conversion> c;
   c.push_back(
       {"SjisToUnicode",
@@ -333,20 +472,18 @@ std::vector<Conversion> conversions() {
        {by_iconv("SHIFT_JISX0213", "UCS-2LE"), by_iconv_0208("SJIS", "UCS-2LE"),
         by_icu<IcuFromUChars>(kIcuSjis)},
        true});
-  c.push_back({"UTF8ToUnicode",
-               "utf8",
-               2,
-               zk<unsigned short, char, UTF8ToUnicode>,
-               Match::kBytes,
-               {by_iconv("UCS-2LE", "UTF-8"), by_icu<IcuFromUtf8>()},
-               true});
-  c.push_back({"UnicodeToUTF8",
-               "ucs2",
-               1,
-               zk<char, unsigned short, UnicodeToUTF8>,
-               Match::kBytes,
-               {by_iconv("UTF-8", "UCS-2LE"), by_icu<IcuToUtf8>()},
-               true});
+  c.push_back(
+      {"UTF8ToUnicode", "utf8", 2, zk<unsigned short, char, UTF8ToUnicode>,
+       Match::kBytes,
+       with_simdutf<true>({by_iconv("UCS-2LE", "UTF-8"), by_icu<IcuFromUtf8>()},
+                          simdutf, measure),
+       true});
+  c.push_back(
+      {"UnicodeToUTF8", "ucs2", 1, zk<char, unsigned short, UnicodeToUTF8>,
+       Match::kBytes,
+       with_simdutf<false>({by_iconv("UTF-8", "UCS-2LE"), by_icu<IcuToUtf8>()},
+                           simdutf, measure),
+       true});
   c.push_back({"EucToSjis",
                "euc",
                1,
@@ -593,9 +730,18 @@ Checks check_outputs(const std::map<std::string, Corpus>& corpora,
             break;
           }
           std::string how;
-          const bool same = same_output(
-              c.match, on_common ? ours : ours_full,
-              std::string(out.bytes(), static_cast<std::size_t>(n)), how);
+          const std::string& expected = on_common ? ours : ours_full;
+          bool same = false;
+          if (entry.measures) {
+            same = static_cast<std::size_t>(n) == expected.size();
+            how = same ? "same length"
+                       : "length " + std::to_string(n) + ", zenkode's " +
+                             std::to_string(expected.size());
+          } else {
+            same = same_output(
+                c.match, expected,
+                std::string(out.bytes(), static_cast<std::size_t>(n)), how);
+          }
           line += how;
           if (on_common && !same) good = false;
         }
@@ -638,8 +784,6 @@ Checks check_outputs(const std::map<std::string, Corpus>& corpora,
 
 // --- the timed loops
 // -----------------------------------------------------------
-
-enum class Pass { kMeasure, kConvert, kBoth };
 
 void time_zenkode(benchmark::State& state, ZkFn f, const Text& in, int unit,
                   Pass pass) {
@@ -822,6 +966,11 @@ int main(int argc, char** argv) {
       // Fewer benchmarks for a sweep over the tiers: no measuring pass of
       // the converters on its own (detection stays), no memcpy.
       measure = false;
+    } else if (arg == "--simdutf-peer") {
+      // simdutf's implementation for that tier, for
+      // SIMDUTF_FORCE_IMPLEMENTATION.
+      std::printf("%s\n", simdutf_peer(zenkode::isa::chosen()));
+      return 0;
     } else if (arg == "--isa") {
       // The tier the exported functions run on in this process: ZENKODE_ISA
       // if the processor has it, else the widest it has.
@@ -830,7 +979,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "unknown argument %s (besides the benchmark flags: "
-                   "--corpus=DIR, --isa, "
+                   "--corpus=DIR, --isa, --simdutf-peer, "
                    "--no-measure)\n",
                    argv[i]);
       return 2;
@@ -858,7 +1007,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::vector<Conversion> convs = conversions();
+  bool simdutf = false;
+#ifdef ZENKODE_BENCH_SIMDUTF
+  std::string why;
+  simdutf = simdutf_usable(why);
+#endif
+  const std::vector<Conversion> convs = conversions(simdutf, measure);
   const Checks checks = check_outputs(corpora, convs);
   register_all(corpora, convs, checks, measure);
   benchmark::RunSpecifiedBenchmarks();

@@ -20,6 +20,13 @@ cannot convert the full one is marked †; a detector that names the wrong
 encoding is marked ✗ and is not the fastest peer unless none is right.
 Ratios below the aim of their tier are marked ▼. The plots need
 matplotlib; the tables do not.
+
+Where the benchmark also timed simdutf (the UTF-8 conversions, each tier
+against simdutf's implementation for the same instruction set, named in
+the run's context), simdutf is not among the peers above: a summary and a
+table per tier give the library's speed over simdutf's, pass by pass, next
+to the ratio to the fastest of the other peers. A tier whose simdutf
+implementation was missing says so, with the benchmark's reason.
 """
 import argparse
 import collections
@@ -33,6 +40,10 @@ TIERS = ("portable", "sse", "avx2", "avx512")
 PEERS = (("iconv", "iconv X0213"), ("iconv-0208", "iconv X0208"), ("icu", "ICU"))
 DETECTORS = (("uchardet", "uchardet"), ("icu", "ICU"))
 DETECTION = "GetKanjiCodeType."
+# simdutf's benchmarks are <corpus>/<conversion>/simdutf:<pass>, the passes
+# the library's own (zenkode:<pass>).
+SIMDUTF = "simdutf:"
+SIMDUTF_PASSES = (("2pass", "2-pass"), ("convert", "convert"), ("measure", "measure"))
 BELOW = " ▼"
 
 
@@ -70,6 +81,14 @@ class Run:
 
     def wrong(self, name):
         return self.context.get("wrong:" + name)
+
+    def simdutf(self):
+        """(simdutf's implementation for this tier, why it was not timed or
+        None), or None where the benchmark had no simdutf."""
+        wanted = self.context.get("simdutf_wanted")
+        if wanted is None:
+            return None
+        return wanted, self.context.get("simdutf_missing")
 
 
 def load(path):
@@ -134,7 +153,8 @@ def rows(results, corpus):
 def fastest_peer(run, corpus, conversion, speeds):
     """(who, MB/s, note) of the fastest peer; for detection only among the
     detectors that name the right encoding, if any does."""
-    peers = {w: r for w, r in speeds.items() if not w.startswith("zenkode")}
+    peers = {w: r for w, r in speeds.items()
+             if not w.startswith("zenkode") and not w.startswith(SIMDUTF)}
     if conversion.startswith(DETECTION):
         right = {w: r for w, r in peers.items()
                  if not run.wrong("%s/%s/%s" % (corpus, conversion, w))}
@@ -196,6 +216,88 @@ def summary(width_runs):
                 cells.append(ratio(two_pass(s, n), best, aim(t, n, c)))
         out.append("| %s | %s |" % (label(n), " | ".join(cells)))
     out.append("\nAims: " + "; ".join("%s %s" % (t, aims_text(t)) for t in tiers) + ".\n")
+    out.extend(simdutf_summary(width_runs))
+    return out
+
+
+def simdutf_conversions(runs):
+    """The conversions timed against simdutf in any of the runs, in order."""
+    names = []
+    for run in runs:
+        for c in CORPORA:
+            for n, s in rows(run.results, c).items():
+                if n not in names and any(w.startswith(SIMDUTF) for w in s):
+                    names.append(n)
+    return names
+
+
+def simdutf_summary(width_runs):
+    """The library's speed over simdutf's, every tier against simdutf's
+    implementation for its instruction set, pass by pass."""
+    tiers = [t for t in tiers_of(width_runs) if width_runs[t].simdutf()]
+    if not tiers:
+        return []
+    out = ["Against simdutf, each tier against simdutf's implementation for the same "
+           "instruction set (in parentheses): the library's speed over simdutf's, per "
+           "pass (– not timed). simdutf's measuring passes count without validating; "
+           "its converting passes validate.\n"]
+    out.append("| conversion | pass | " + " | ".join(
+        "%s (%s) `%s`" % (t, width_runs[t].simdutf()[0], c) for t in tiers for c in CORPORA)
+        + " |")
+    out.append("|---|---|" + "---:|" * (len(tiers) * len(CORPORA)))
+    missing = []
+    for t in tiers:
+        wanted, why = width_runs[t].simdutf()
+        if why:
+            missing.append("on `%s`, %s" % (t, why))
+    for n in simdutf_conversions(width_runs[t] for t in tiers):
+        for key, name in SIMDUTF_PASSES:
+            cells, timed = [], False
+            for t in tiers:
+                run = width_runs[t]
+                for c in CORPORA:
+                    if run.simdutf()[1]:
+                        cells.append("none")
+                        continue
+                    s = rows(run.results, c).get(n, {})
+                    cells.append(ratio(s.get("zenkode:" + key), s.get(SIMDUTF + key)))
+                    timed = timed or cells[-1] != "–"
+            # A pass timed on no tier (the measuring one where the widest
+            # tier has no simdutf) is left out.
+            if timed:
+                out.append("| %s | %s | %s |" % (n, name, " | ".join(cells)))
+    if missing:
+        out.append("\nsimdutf not timed: " + "; ".join(missing) + ".")
+    out.append("")
+    return out
+
+
+def simdutf_table(run, corpus, table):
+    """The conversions timed against simdutf on one corpus, per pass: the
+    library, simdutf, the ratio, and the ratio to the fastest other peer."""
+    wanted, _ = run.simdutf()
+    names = [n for n, s in table.items() if any(w.startswith(SIMDUTF) for w in s)]
+    if not names:
+        return []
+    out = ["\n`%s` against simdutf `%s`, MB/s of input; the library's speed over "
+           "simdutf's and over the fastest other peer's:\n" % (corpus, wanted)]
+    out.append("| conversion | pass | zenkode | simdutf | ratio to simdutf | "
+               "fastest other peer | ratio to it |")
+    out.append("|---|---|---:|---:|---:|---|---:|")
+    for n in names:
+        s = table[n]
+        who, best, _ = fastest_peer(run, corpus, n, s)
+        for key, name in SIMDUTF_PASSES:
+            ours, theirs = s.get("zenkode:" + key), s.get(SIMDUTF + key)
+            if ours is None and theirs is None:
+                continue
+            # The other peers convert in one pass: nothing to set beside a
+            # measuring pass.
+            other = key != "measure" and who is not None
+            out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+                n, name, fmt(ours), fmt(theirs), ratio(ours, theirs),
+                "%s %s" % (who, fmt(best)) if other else "–",
+                ratio(ours, best) if other else "–"))
     return out
 
 
@@ -228,6 +330,8 @@ def tier_tables(run, tier):
                 "%s %s" % (who, fmt(best)) if who else "none",
                 ratio(s.get("zenkode:2pass"), best, aim(tier, conv, corpus)),
                 ratio(s.get("zenkode:convert"), best)))
+        if run.simdutf() and not run.simdutf()[1]:
+            out.extend(simdutf_table(run, corpus, table))
         if detection:
             out.append("\n| detection | zenkode | %s | fastest | ratio |"
                        % " | ".join(n for _, n in DETECTORS))
@@ -253,6 +357,8 @@ def tier_tables(run, tier):
         if memcpy:
             out.append("\nmemcpy of the same files: %.0f–%.0f MB/s." % (min(memcpy), max(memcpy)))
         out.append("")
+    if run.simdutf() and run.simdutf()[1]:
+        out.append("simdutf not timed on this tier: %s.\n" % run.simdutf()[1])
     out.extend(sweep_table(run.results))
     return out
 
@@ -311,6 +417,7 @@ SERIES = (("zenkode:2pass", "zenkode, measure + convert", "#1f5fa8"),
           ("iconv", "glibc iconv (JIS X 0213)", "#d08030"),
           ("iconv-0208", "glibc iconv (JIS X 0208)", "#e8b070"),
           ("icu", "ICU", "#60a060"),
+          ("simdutf:2pass", "simdutf, measure + convert", "#c04040"),
           ("uchardet", "uchardet", "#a060a0"))
 TIER_COLORS = {"portable": "#b0b0b0", "sse": "#e8b070", "avx2": "#7fb0e0",
                "avx512": "#1f5fa8"}

@@ -17,7 +17,17 @@
 # A complete run (not quick, no filter, both widths) also copies the tables
 # and plots into benchmarks/results/ and puts the summary in README.md.
 #
-# Usage: scripts/bench.sh [quick]   (quick: 1 MB corpora, one short repetition)
+# Usage: scripts/bench.sh [quick] [--simdutf DIR]
+#   quick: 1 MB corpora, one short repetition.
+#   --simdutf DIR (or BENCH_SIMDUTF=DIR): also time the two UTF-8
+#   conversions against simdutf, built from the amalgamation in DIR
+#   (simdutf.h, simdutf.cpp) into the benchmark alone. Each tier runs
+#   against simdutf's implementation for the same instruction set
+#   (convert_bench --simdutf-peer names it; SIMDUTF_FORCE_IMPLEMENTATION is
+#   set to it per run), and the tables add the ratios to simdutf. A tier
+#   whose simdutf implementation is missing (32-bit code has only
+#   fallback) is not timed against it, and the tables say why. Without the
+#   option the build needs no simdutf and the tables have no such column.
 # Environment: BENCH_BUILD_DIR (build-bench; the 32-bit build goes in
 # <that>-32), BENCH_MB (2), BENCH_REPS (2), BENCH_MIN_TIME (0.05 seconds of
 # CPU time per repetition), BENCH_TIERS (portable sse avx2 avx512),
@@ -31,10 +41,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 widths=${BENCH_WIDTHS:-64 32}
-groups=(build test)
-[[ " $widths " == *" 32 "* ]] && groups+=(bench32)
-scripts/install-deps.sh "${groups[@]}"
-
 build=${BENCH_BUILD_DIR:-build-bench}
 mb=${BENCH_MB:-2}
 reps=${BENCH_REPS:-2}
@@ -42,9 +48,27 @@ min_time=${BENCH_MIN_TIME:-0.05}
 tiers=${BENCH_TIERS:-portable sse avx2 avx512}
 filter=${BENCH_FILTER:-.}
 quick=false
-if [ "${1:-}" = quick ]; then
-  quick=true mb=1 reps=1 min_time=0.02
+simdutf=${BENCH_SIMDUTF:-}
+while [ $# -gt 0 ]; do
+  case $1 in
+    quick) quick=true mb=1 reps=1 min_time=0.02 ;;
+    --simdutf) simdutf=${2:?bench.sh: --simdutf needs a folder}; shift ;;
+    --simdutf=*) simdutf=${1#--simdutf=} ;;
+    *) echo "bench.sh: unknown argument '$1' (quick, --simdutf DIR)" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ -n "$simdutf" ]; then
+  if [ ! -f "$simdutf/simdutf.h" ] || [ ! -f "$simdutf/simdutf.cpp" ]; then
+    echo "bench.sh: no simdutf.h and simdutf.cpp in '$simdutf'" >&2
+    exit 2
+  fi
+  simdutf=$(cd "$simdutf" && pwd)
 fi
+groups=(build test)
+[[ " $widths " == *" 32 "* ]] && groups+=(bench32)
+scripts/install-deps.sh "${groups[@]}"
+
 out=$build/bench
 mkdir -p "$out"
 
@@ -52,7 +76,10 @@ mkdir -p "$out"
 # through the 64-bit library; the 32-bit run reads the same files), as the
 # preset bench builds them (Release, no tests), in its folder unless
 # BENCH_BUILD_DIR names another.
-cmake --preset bench -B "$build" -DZENKODE_BENCH_CORPUS_MB="$mb"
+# ZENKODE_BENCH_SIMDUTF is always given, empty without --simdutf, so that a
+# folder from an earlier run does not stay in the build's cache.
+cmake --preset bench -B "$build" -DZENKODE_BENCH_CORPUS_MB="$mb" \
+  -DZENKODE_BENCH_SIMDUTF="$simdutf"
 cmake --build "$build" -j2 --target convert_bench bench_corpus
 corpus=$(cd "$build/corpus" && pwd)
 
@@ -63,6 +90,7 @@ if [[ " $widths " == *" 32 "* ]]; then
   PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
     cmake -S . -B "$build32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZENKODE_TESTS=OFF -DZENKODE_BENCHMARKS=ON -DZENKODE_BENCH_CORPUS_MB="$mb" \
+    -DZENKODE_BENCH_SIMDUTF="$simdutf" \
     -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
     -DCMAKE_LIBRARY_ARCHITECTURE=i386-linux-gnu
   cmake --build "$build32" -j2 --target convert_bench
@@ -99,15 +127,22 @@ for width in $widths; do
   for tier in "${have[@]}"; do
     flags=(--no-measure)
     [ "$tier" = "${have[-1]}" ] && flags=()
+    # simdutf's implementation for this tier, as the benchmark pairs them.
+    peer=
+    [ -n "$simdutf" ] && peer=$(ZENKODE_ISA=$tier "$bin" --simdutf-peer)
     echo "$tag, tier $tier: timing ($(date -u +%H:%M:%S) UTC)"
-    ZENKODE_ISA=$tier run "$bin" "$out/$tag/$tier.json" "^(ja|mix)/.*($filter)" \
+    ZENKODE_ISA=$tier SIMDUTF_FORCE_IMPLEMENTATION=$peer \
+      run "$bin" "$out/$tag/$tier.json" "^(ja|mix)/.*($filter)" \
       "$reps" "$min_time" "${flags[@]}" 2>"$out/$tag/checks-$tier.txt"
     # The peers' checks are the same for every tier: show them once.
     if [ "$tier" = "${have[0]}" ]; then
       grep -E "NOT TIMED|WRONG|common corpus$" "$out/$tag/checks-$tier.txt" | sed "s/^/  /" || true
     else
-      grep -E "zenkode.*(disagree|WRONG)" "$out/$tag/checks-$tier.txt" | sed "s/^/  /" || true
+      grep -E "zenkode.*(disagree|WRONG)|simdutf.*NOT TIMED" "$out/$tag/checks-$tier.txt" |
+        sed "s/^/  /" || true
     fi
+    # Which simdutf ran differs by tier: show it every time.
+    grep -E "^check simdutf:" "$out/$tag/checks-$tier.txt" | sed "s/^/  /" || true
     jsons+=("$out/$tag/$tier.json")
     if [ "$width" = 64 ] && [ "$tier" = "${have[-1]}" ]; then
       echo "$tag, tier $tier: size sweep"
@@ -126,7 +161,11 @@ note="Run of $(date -u '+%-d %B %Y, %H:%M') UTC at commit $commit: $(nproc) CPUs
 note+=" ($cpu), shared with other work, so single figures move by 10–20% between runs;"
 note+=" corpora of $mb MB of Shift_JIS, $reps repetition(s) of ${min_time} s of CPU time"
 note+=" per benchmark, interleaved at random, median; glibc $(ldd --version | sed -n '1s/.* //p')"
-note+=" iconv, ICU $(pkg-config --modversion icu-uc), uchardet $(pkg-config --modversion uchardet)."
+note+=" iconv, ICU $(pkg-config --modversion icu-uc), uchardet $(pkg-config --modversion uchardet)"
+if [ -n "$simdutf" ]; then
+  note+=", simdutf $(sed -n 's/^#define SIMDUTF_VERSION "\(.*\)"/\1/p' "$simdutf/simdutf.h")"
+fi
+note+="."
 note+=" The whole run, both widths and every tier, took $((elapsed / 60)) min $((elapsed % 60)) s."
 
 # A complete run also updates the README's summary and the copies in
