@@ -51,16 +51,25 @@ inline Stop utf8_stop(const u8* p) noexcept {
 }
 
 // UTF-8 to UCS-2, up to `limit` from p on (a place where the caller looks
-// again, or null for none).
+// again, or null for none). ASCII first, a word at a time where p is a
+// multiple of 8 (limit, when there is one, is a multiple of 16).
 ZENKODE_NO_ASAN inline Step<u8> utf8_to_ucs2(
     const u8* p, u16* dst, std::size_t capacity,
     const u8* limit = nullptr) noexcept {
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
-    if (aligned8(p)) {
-      for (; k + 8 <= capacity && p != limit && ascii_bytes(p); p += 8, k += 8)
+    const u32 b0 = *p;
+    if (b0 - 1 < 0x7F) {
+      if (aligned8(p) && k + 8 <= capacity && ascii_bytes(p)) {
         for (unsigned i = 0; i < 8; ++i) dst[k + i] = p[i];
-      if (p == limit) break;
+        p += 8;
+        k += 8;
+        continue;
+      }
+      if (k == capacity) return {p, k, Stop::room};
+      dst[k++] = static_cast<u16>(b0);
+      ++p;
+      continue;
     }
     if (k == capacity) return {p, k, Stop::room};
     u16 unit;
@@ -76,15 +85,28 @@ ZENKODE_NO_ASAN inline Step<u8> utf8_to_ucs2_count(
     const u8* p, const u8* limit = nullptr) noexcept {
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
-    if (aligned8(p)) {
-      for (; p != limit && ascii_bytes(p); p += 8) k += 8;
-      if (p == limit) break;
+    const u32 b0 = *p;
+    if (b0 - 1 < 0x7F) {
+      const unsigned n = aligned8(p) && ascii_bytes(p) ? 8 : 1;
+      p += n;
+      k += n;
+      continue;
     }
-    u16 unit;
-    const unsigned n = utf8::take(p, unit);
-    if (n == 0) return {p, k, utf8_stop(p)};
+    // A sequence counts one unit unless the terminator cuts it or it
+    // decodes to 0 (E0 80 80, C0 80), which ends the text.
+    if ((b0 & 0xF0) == 0xE0) {
+      if (p[1] == 0 || p[2] == 0) return {p, k, Stop::end};
+      if (b0 == 0xE0 && ((p[1] | p[2]) & 0x3F) == 0)
+        return {p, k, Stop::character};
+      p += 3;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      if (p[1] == 0) return {p, k, Stop::end};
+      if (b0 == 0xC0 && (p[1] & 0x3F) == 0) return {p, k, Stop::character};
+      p += 2;
+    } else {
+      return {p, k, utf8_stop(p)};
+    }
     ++k;
-    p += n;
   }
   return {p, k, Stop::character};
 }

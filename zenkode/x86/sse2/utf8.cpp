@@ -189,11 +189,12 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8(
           k += 8;
           continue;
         }
-        const unsigned n = encoded_length(v);
-        if (k + n > capacity) return {p, k, Stop::room};
+        // Near the end of the room the plain loop below takes the block,
+        // with the exact rule.
+        if (k + 24 > capacity) break;
         u8* d = dst + k;
         for (unsigned i = 0; i < 8; ++i) d += utf8::put(d, p[i]);
-        k += n;
+        k = static_cast<std::size_t>(d - dst);
       }
     }
     const u16* next = after_block(p, 8);
