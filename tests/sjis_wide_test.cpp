@@ -5,13 +5,11 @@
 // runs, with the exact size and with room to spare (where whole blocks are
 // written). Buffers are compared unit for unit, canary included.
 //
-// The kernels of x86/sjis.h that this processor has are also held to their
-// own contract (engine/sink.h) on the same texts: what they take is what
-// the reference makes of it, they stop only where they must (or, converting,
-// where a block might not fit in the capacity), and they store nothing past
-// what they report.
-#include "zenkode/x86/sjis.h"
-
+// The kernels of every tier this processor runs (engine/implementation.h)
+// are also held to their own contract (engine/kernel.h) on the same texts:
+// what they take is what the reference makes of it, they stop only where
+// they must (or, converting, where a block might not fit in the capacity)
+// and say why, and they store nothing past what they report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +18,10 @@
 #include <vector>
 
 #include "reference/reference.h"
+#include "zenkode/engine/implementation.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
+#include "zenkode/chars/sjis_kana.h"
 #include "zenkode/codecs/sjis_char.h"
 
 namespace {
@@ -49,8 +49,7 @@ void compare(Isa isa, F lib, G ref, const In* text, const std::string& where) {
   }
 }
 
-#if defined(ZENKODE_SJIS_WIDE)
-// A kernel pair and the tier that has it.
+// A tier's kernel pair.
 template <typename In, typename Out>
 struct Kernel {
   Isa isa;
@@ -61,24 +60,27 @@ struct Kernel {
   std::size_t block;
 };
 
-const Kernel<u8, u16> kToUcs2[] = {{Isa::avx2, zenkode::sjis::to_ucs2_avx2,
-                                    zenkode::sjis::count_to_ucs2_avx2, 32},
-                                   {Isa::avx512, zenkode::sjis::to_ucs2_avx512,
-                                    zenkode::sjis::count_to_ucs2_avx512, 64}};
-
-const Kernel<u16, u8> kFromUcs2[] = {
-    {Isa::avx2, zenkode::sjis::from_ucs2_avx2,
-     zenkode::sjis::count_from_ucs2_avx2, 32},
-    {Isa::avx512, zenkode::sjis::from_ucs2_avx512,
-     zenkode::sjis::count_from_ucs2_avx512, 64}};
-
-// The kernel pair of the tier, if it has one.
-template <typename In, typename Out, std::size_t N>
-const Kernel<In, Out>* kernel_of(Isa isa, const Kernel<In, Out> (&kernels)[N]) {
-  for (const Kernel<In, Out>& kernel : kernels) {
-    if (kernel.isa == isa) return &kernel;
+std::size_t block_units(Isa isa) {
+  switch (isa) {
+    case Isa::avx512:
+      return 64;
+    case Isa::avx2:
+      return 32;
+    case Isa::sse:
+      return 16;
+    default:
+      return 1;
   }
-  return nullptr;
+}
+
+Kernel<u8, u16> to_ucs2_of(Isa isa) {
+  const auto& k = zenkode::implementation(isa).sjis_to_ucs2;
+  return {isa, k.convert, k.count, block_units(isa)};
+}
+
+Kernel<u16, u8> from_ucs2_of(Isa isa) {
+  const auto& k = zenkode::implementation(isa).ucs2_to_sjis;
+  return {isa, k.convert, k.count, block_units(isa)};
 }
 
 // The capacities tried: none, around one and two blocks, and around the
@@ -96,12 +98,28 @@ void check_kernel(const Kernel<u8, u16>& kernel, const u8* p,
   const zenkode::Step<u8> count = kernel.count(p);
   const u8* const counted_to = count.in;
   const std::size_t counted = count.written;
-  ASSERT_TRUE(zenkode::sjis::stops_kernel(counted_to))
-      << what << ": stopped at " << int{counted_to[0]};
-  // Where characters begin in what it took (no half-width katakana).
+  // At the end of the text, or before what the converter takes itself:
+  // half-width katakana.
+  const u32 b0 = counted_to[0];
+  if (count.stop == zenkode::Stop::end) {
+    ASSERT_TRUE(b0 == 0 || (zenkode::sjis::is_lead(b0) && counted_to[1] == 0))
+        << what << ": stopped at " << b0;
+  } else {
+    ASSERT_EQ(count.stop, zenkode::Stop::character) << what;
+    ASSERT_TRUE(zenkode::sjis::is_hankana(b0)) << what << ": stopped at " << b0;
+  }
+  // Where characters begin in what it took.
   std::vector<const u8*> starts;
-  for (const u8* q = p; q < counted_to; q += zenkode::sjis::is_lead(*q) ? 2 : 1)
+  for (const u8* q = p; q < counted_to;) {
     starts.push_back(q);
+    unsigned bytes = 1;
+    if (zenkode::sjis::is_lead(*q)) {
+      bytes = 2;
+    } else if (zenkode::sjis::is_hankana(*q)) {
+      zenkode::sjis::widen_kana(*q, q[1], bytes);
+    }
+    q += bytes;
+  }
   starts.push_back(counted_to);
   ASSERT_EQ(counted, starts.size() - 1) << what;
   const std::string prefix(reinterpret_cast<const char*>(p),
@@ -121,6 +139,10 @@ void check_kernel(const Kernel<u8, u16>& kernel, const u8* p,
     ASSERT_EQ(step.in, starts[n]) << what << " capacity " << capacity;
     if (capacity >= counted + kernel.block) {
       ASSERT_EQ(n, counted) << what << " capacity " << capacity;
+      ASSERT_EQ(step.stop, count.stop) << what << " capacity " << capacity;
+    } else if (n < counted) {
+      ASSERT_EQ(step.stop, zenkode::Stop::room)
+          << what << " capacity " << capacity;
     }
     ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
         << what << " capacity " << capacity;
@@ -138,6 +160,7 @@ void check_kernel(const Kernel<u16, u8>& kernel, const u16* p,
   const zenkode::Step<u16> count = kernel.count(p);
   const std::size_t counted = count.written;
   ASSERT_EQ(*count.in, 0) << what;
+  ASSERT_EQ(count.stop, zenkode::Stop::end) << what;
   std::vector<u8> expected(counted + 1);
   ASSERT_EQ(zenkode::reference::unicode_to_sjis(expected.data(), p,
                                                 static_cast<u32>(counted + 1)),
@@ -156,6 +179,9 @@ void check_kernel(const Kernel<u16, u8>& kernel, const u16* p,
     if (capacity >= counted + kernel.block) {
       ASSERT_EQ(step.in, count.in) << what << " capacity " << capacity;
     }
+    ASSERT_EQ(step.stop,
+              step.in == count.in ? zenkode::Stop::end : zenkode::Stop::room)
+        << what << " capacity " << capacity;
     ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + n, out.begin()))
         << what << " capacity " << capacity;
     ASSERT_TRUE(
@@ -163,7 +189,6 @@ void check_kernel(const Kernel<u16, u8>& kernel, const u16* p,
         << what << " capacity " << capacity;
   }
 }
-#endif
 
 // Places `text` (terminated, then `after`) at every offset of a 64-byte
 // block, stepping by `step` bytes, and compares the converters there.
@@ -182,17 +207,11 @@ void at_every_offset(Isa isa, const std::basic_string<Unit>& text,
     const std::string what = "length " + std::to_string(text.size()) +
                              " shift " + std::to_string(shift);
     compare<Out>(isa, lib, ref, p, what);
-#if defined(ZENKODE_SJIS_WIDE)
     if constexpr (sizeof(Unit) == 1) {
-      if (const auto* kernel = kernel_of(isa, kToUcs2)) {
-        check_kernel(*kernel, reinterpret_cast<const u8*>(p), what);
-      }
+      check_kernel(to_ucs2_of(isa), reinterpret_cast<const u8*>(p), what);
     } else {
-      if (const auto* kernel = kernel_of(isa, kFromUcs2)) {
-        check_kernel(*kernel, reinterpret_cast<const u16*>(p), what);
-      }
+      check_kernel(from_ucs2_of(isa), reinterpret_cast<const u16*>(p), what);
     }
-#endif
     if (testing::Test::HasFatalFailure()) return;
   }
 }

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "zenkode/chars/utf8.h"
-#include "zenkode/engine/ascii.h"
+#include "zenkode/codecs/kernel_loop.h"
 #include "zenkode/engine/implementation.h"
 #include "zenkode/engine/sink.h"
 #include "zenkode/internal.h"
@@ -116,49 +116,22 @@ bool encode_step(S& sink, u32 unit) noexcept {
   return sink.put(bytes, utf8::put(bytes, unit));
 }
 
-// The loop of both directions: the kernel where it last stopped for a
-// character at least a block back, then pieces: a run of ASCII whole, or
-// one character. After a stop for room or at the end of the text the
-// pieces finish the conversion.
-template <typename In, typename Unit, typename S, typename Piece>
-i32 run(S& sink, const In* in, const Kernel<In, Unit>& kernel,
-        Piece&& piece) noexcept {
-  const In* retry = in;
-  for (;;) {
-    if (retry != nullptr && in >= retry) {
-      const Step<In> step = sink.kernel(in, kernel);
-      in = step.in;
-      retry = step.stop == Stop::character ? after_block(in, kernel.block)
-                                           : nullptr;
-    }
-    const u32 c = *in;
-    if (c < 0x80) {
-      if (c == 0) break;
-      const std::size_t n = ascii::run(in);
-      if (!sink.put_run(in, n)) break;
-      in += n;
-    } else if (!piece(sink, in)) {
-      break;
-    }
-  }
-  return sink.finish();
-}
-
 }  // namespace
 
 i32 unicode_to_utf8(u8* out, const u16* in, u32 size, Isa isa) noexcept {
   const Implementation& tier = implementation(isa);
   return with_sink(out, size, [&](auto& sink) {
-    return run(sink, in, tier.ucs2_to_utf8,
-               [](auto& s, const u16*& p) { return encode_step(s, *p++); });
+    return run_kernel(sink, in, tier.ucs2_to_utf8, [](auto& s, const u16*& p) {
+      return encode_step(s, *p++);
+    });
   });
 }
 
 i32 utf8_to_unicode(u16* out, const u8* in, u32 size, Isa isa) noexcept {
   const Implementation& tier = implementation(isa);
   return with_sink(out, size, [&](auto& sink) {
-    return run(sink, in, tier.utf8_to_ucs2,
-               [](auto& s, const u8*& p) { return decode_step(s, p); });
+    return run_kernel(sink, in, tier.utf8_to_ucs2,
+                      [](auto& s, const u8*& p) { return decode_step(s, p); });
   });
 }
 

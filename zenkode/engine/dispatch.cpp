@@ -17,12 +17,6 @@ namespace zenkode {
 i32 kanji_code_type(const u8* text, i32 length, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, kanji_code_type, text, length);
 }
-i32 sjis_to_unicode(u16* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, sjis_to_unicode, out, in, size);
-}
-i32 unicode_to_sjis(u8* out, const u16* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, unicode_to_sjis, out, in, size);
-}
 i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, utf7_encode, out, units, size, n);
 }

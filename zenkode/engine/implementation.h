@@ -25,6 +25,12 @@ struct Implementation {
   Kernel<u8, u16> utf8_to_ucs2;
   // UCS-2 to UTF-8: every unit up to the terminator.
   Kernel<u16, u8> ucs2_to_utf8;
+  // Shift_JIS to UCS-2: everything up to the terminator, but that the
+  // kernels of whole blocks leave half-width katakana (which may merge with
+  // a sound mark) to the converter.
+  Kernel<u8, u16> sjis_to_ucs2;
+  // UCS-2 to Shift_JIS: every unit up to the terminator.
+  Kernel<u16, u8> ucs2_to_sjis;
 };
 
 // The table of a tier that isa::runs() said yes to.

@@ -14,6 +14,11 @@ Step<u8> utf8_to_ucs2_count(const u8* in) noexcept;
 Step<u16> ucs2_to_utf8(const u16* in, u8* dst, std::size_t capacity) noexcept;
 Step<u16> ucs2_to_utf8_count(const u16* in) noexcept;
 
+Step<u8> sjis_to_ucs2(const u8* in, u16* dst, std::size_t capacity) noexcept;
+Step<u8> sjis_to_ucs2_count(const u8* in) noexcept;
+Step<u16> ucs2_to_sjis(const u16* in, u8* dst, std::size_t capacity) noexcept;
+Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
+
 }  // namespace zenkode::portable
 
 #endif  // ZENKODE_PORTABLE_KERNELS_H

@@ -9,6 +9,8 @@ const Implementation& implementation() noexcept {
       Isa::avx512,
       {utf8_to_ucs2, utf8_to_ucs2_count, 64},
       {ucs2_to_utf8, ucs2_to_utf8_count, 1},
+      {sjis_to_ucs2, sjis_to_ucs2_count, 1},
+      {ucs2_to_sjis, ucs2_to_sjis_count, 1},
   };
   return kTable;
 }

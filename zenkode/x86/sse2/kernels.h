@@ -17,6 +17,13 @@ ZENKODE_TARGET_SSE Step<u16> ucs2_to_utf8(const u16* in, u8* dst,
                                           std::size_t capacity) noexcept;
 ZENKODE_TARGET_SSE Step<u16> ucs2_to_utf8_count(const u16* in) noexcept;
 
+ZENKODE_TARGET_SSE Step<u8> sjis_to_ucs2(const u8* in, u16* dst,
+                                         std::size_t capacity) noexcept;
+ZENKODE_TARGET_SSE Step<u8> sjis_to_ucs2_count(const u8* in) noexcept;
+ZENKODE_TARGET_SSE Step<u16> ucs2_to_sjis(const u16* in, u8* dst,
+                                          std::size_t capacity) noexcept;
+ZENKODE_TARGET_SSE Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
+
 }  // namespace zenkode::sse2
 
 #endif  // ZENKODE_X86_SSE2_KERNELS_H
