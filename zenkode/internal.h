@@ -48,8 +48,6 @@ enum class Iso2022Mode : i32 { plain = 0, strict = 1, compatible = 2 };
   i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,            \
                         Isa isa) noexcept;                                    \
   i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;   \
-  i32 sjis_to_euc(u8* out, const u8* in, u32 size, Isa isa) noexcept;         \
-  i32 euc_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;         \
   i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, Isa isa) noexcept; \
   i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;
 

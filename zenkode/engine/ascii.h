@@ -1,8 +1,8 @@
 // Finding runs of ASCII characters (0x01-0x7F: the terminator ends a run),
-// 16 bytes at a time with SSE2, a byte or unit at a time elsewhere. Both
+// 16 bytes at a time with SSE2, a word of 8 bytes at a time elsewhere. Both
 // paths give the same lengths.
 //
-// The SSE2 path reads aligned 16-byte blocks, so it may look at bytes past
+// Both read aligned blocks (16 or 8 bytes), so they may look at bytes past
 // the terminator inside the block that holds it, never outside it: an
 // aligned block never crosses a page boundary. The results never depend on
 // those bytes. AddressSanitizer cannot tell this from an overflow, so these
@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zenkode/internal.h"
 #include "zenkode/engine/bits.h"
@@ -71,7 +72,18 @@ ZENKODE_NO_ASAN inline std::size_t run(const u8* p) noexcept {
       return static_cast<std::size_t>(block - p) + bits::first_bit(mask);
   }
 #else
+  // A word of 8 bytes at a time from a multiple of 8 (a word never crosses
+  // a page boundary): no high bit, and no zero byte, whose borrow would set
+  // its high bit.
   std::size_t n = 0;
+  for (; (reinterpret_cast<std::uintptr_t>(p + n) & 7) != 0; ++n) {
+    if (p[n] < 0x01 || p[n] > 0x7F) return n;
+  }
+  for (;; n += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + n, 8);
+    if (((x | (x - 0x0101010101010101u)) & 0x8080808080808080u) != 0) break;
+  }
   while (p[n] >= 0x01 && p[n] <= 0x7F) ++n;
   return n;
 #endif
@@ -100,6 +112,17 @@ ZENKODE_NO_ASAN inline std::size_t run(const u16* p) noexcept {
   }
 #endif
   std::size_t n = 0;
+  if ((reinterpret_cast<std::uintptr_t>(p) & 1) == 0) {
+    // Four units at a time from a multiple of 8, as above.
+    for (; (reinterpret_cast<std::uintptr_t>(p + n) & 7) != 0; ++n) {
+      if (p[n] < 0x01 || p[n] > 0x7F) return n;
+    }
+    for (;; n += 4) {
+      std::uint64_t x;
+      std::memcpy(&x, p + n, 8);
+      if (((x | (x - 0x0001000100010001u)) & 0xFF80FF80FF80FF80u) != 0) break;
+    }
+  }
   while (p[n] >= 0x01 && p[n] <= 0x7F) ++n;
   return n;
 }

@@ -38,12 +38,6 @@ i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,
 i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, iso2022jp_to_sjis, out, in, size);
 }
-i32 sjis_to_euc(u8* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, sjis_to_euc, out, in, size);
-}
-i32 euc_to_sjis(u8* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, euc_to_sjis, out, in, size);
-}
 i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, x0201_to_x0208_kana, out, in, size);
 }

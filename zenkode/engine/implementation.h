@@ -31,6 +31,11 @@ struct Implementation {
   Kernel<u8, u16> sjis_to_ucs2;
   // UCS-2 to Shift_JIS: every unit up to the terminator.
   Kernel<u16, u8> ucs2_to_sjis;
+  // Shift_JIS to EUC-JP: ASCII and JIS X 0208 (plane-1) pairs, a lead byte
+  // 0x81-0x9F or 0xE0-0xEF with a trail byte 0x40 or above.
+  Kernel<u8, u8> sjis_to_euc;
+  // EUC-JP to Shift_JIS: ASCII and plane-1 pairs 0xA1-0xFE 0xA1-0xFE.
+  Kernel<u8, u8> euc_to_sjis;
 };
 
 // The table of a tier that isa::runs() said yes to.

@@ -11,6 +11,8 @@ const Implementation& implementation() noexcept {
       {ucs2_to_utf8, ucs2_to_utf8_count, 1},
       {sjis_to_ucs2, sjis_to_ucs2_count, 1},
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
+      {sjis_to_euc, sjis_to_euc_count, 1},
+      {euc_to_sjis, euc_to_sjis_count, 1},
   };
   return kTable;
 }

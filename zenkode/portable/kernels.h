@@ -19,6 +19,11 @@ Step<u8> sjis_to_ucs2_count(const u8* in) noexcept;
 Step<u16> ucs2_to_sjis(const u16* in, u8* dst, std::size_t capacity) noexcept;
 Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
 
+Step<u8> sjis_to_euc(const u8* in, u8* dst, std::size_t capacity) noexcept;
+Step<u8> sjis_to_euc_count(const u8* in) noexcept;
+Step<u8> euc_to_sjis(const u8* in, u8* dst, std::size_t capacity) noexcept;
+Step<u8> euc_to_sjis_count(const u8* in) noexcept;
+
 }  // namespace zenkode::portable
 
 #endif  // ZENKODE_PORTABLE_KERNELS_H

@@ -1,5 +1,6 @@
 // The avx512 tier's table.
 #include "zenkode/engine/implementation.h"
+#include "zenkode/x86/jis_pairs.h"
 #include "zenkode/x86/avx512/kernels.h"
 
 namespace zenkode::avx512 {
@@ -11,6 +12,8 @@ const Implementation& implementation() noexcept {
       {ucs2_to_utf8, ucs2_to_utf8_count, 1},
       {sjis_to_ucs2, sjis_to_ucs2_count, 1},
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
+      {jis_pairs::avx512::sjis_to_euc, jis_pairs::avx512::sjis_to_euc_count, 1},
+      {jis_pairs::avx512::euc_to_sjis, jis_pairs::avx512::euc_to_sjis_count, 1},
   };
   return kTable;
 }

@@ -1,5 +1,6 @@
 // The sse2 tier's table.
 #include "zenkode/engine/implementation.h"
+#include "zenkode/x86/jis_pairs.h"
 #include "zenkode/x86/sse2/kernels.h"
 
 namespace zenkode::sse2 {
@@ -11,6 +12,8 @@ const Implementation& implementation() noexcept {
       {ucs2_to_utf8, ucs2_to_utf8_count, 1},
       {sjis_to_ucs2, sjis_to_ucs2_count, 1},
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
+      {jis_pairs::sse::sjis_to_euc, jis_pairs::sse::sjis_to_euc_count, 1},
+      {jis_pairs::sse::euc_to_sjis, jis_pairs::sse::euc_to_sjis_count, 1},
   };
   return kTable;
 }
