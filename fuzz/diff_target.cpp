@@ -151,14 +151,15 @@ const Expected<Unit>& expect(G ref, std::uint64_t n, std::uint32_t seed) {
   const std::uint32_t last = measured < 0 ? 16 : exact + 1;
   for_sizes(exact, last, seed,
             [&](std::uint32_t size) { e.sizes.push_back(size); });
-  // Buffers with room to spare, as callers who size by the documented bound
-  // pass them: the fast paths that write whole blocks only run there.
+  // A buffer with room to spare, as callers who size by the documented
+  // bound pass them: the fast paths that write whole blocks only run there.
+  // Fuzzing, one with at least a block's room, up to 1063 units more;
+  // replaying, a few.
   if (measured >= 0) {
     std::uint32_t state = seed ^ 0x5bd1e995u;
-    e.sizes.push_back(last + 64);
     e.sizes.push_back(last + 64 + next(state) % 1000);
     if (kEverySize) {
-      for (const std::uint32_t spare : {200u, 1000u}) {
+      for (const std::uint32_t spare : {64u, 200u, 1000u}) {
         e.sizes.push_back(last + spare);
       }
     }
