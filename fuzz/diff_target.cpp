@@ -79,9 +79,9 @@ void every_size(std::uint32_t every_to, std::uint32_t state, F try_size) {
 
 // Calls try_size(size) for sizes up to last, the exact size: fuzzing, 0,
 // 1, the last three (one short of room for the terminator, room for the
-// terminator alone, the exact size), one size anywhere and one among the
-// last 130 (where the block paths give way to the plain steps), both picked
-// by the input; replaying, every size up to every_to as well.
+// terminator alone, the exact size) and one the input draws, as often
+// among the last 130 (where the block paths give way to the plain steps)
+// as anywhere; replaying, every size up to every_to as well.
 template <typename F>
 void for_sizes(std::uint32_t last, std::uint32_t every_to, std::uint32_t seed,
                F try_size) {
@@ -92,8 +92,12 @@ void for_sizes(std::uint32_t last, std::uint32_t every_to, std::uint32_t seed,
   for (std::uint32_t size = last < 4 ? 2 : last - 2; size <= last; ++size) {
     try_size(size);
   }
-  try_size(next(state) % (last + 1));
-  try_size(last - next(state) % (last < 130 ? last + 1 : 130));
+  const std::uint32_t drawn = next(state);
+  if (drawn & 1) {
+    try_size(last - (drawn >> 1) % (last < 130 ? last + 1 : 130));
+  } else {
+    try_size((drawn >> 1) % (last + 1));
+  }
   every_size(every_to, state, try_size);
 }
 
