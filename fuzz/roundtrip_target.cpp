@@ -24,7 +24,6 @@
 
 #include "fuzz/input.h"
 #include "fuzz/targets.h"
-#include "support/guarded.h"
 #include "zenkode/internal.h"
 #include "zenkode/tables/tables.h"
 
@@ -75,43 +74,65 @@ std::string sjis_text(const std::uint8_t* data, std::size_t size, Keep keep) {
   return text;
 }
 
-// Measures, converts into measured + 1 units and returns the output.
+using Bytes = std::basic_string<u8>;
+using Units = std::basic_string<u16>;
+
+// A converter's output: units in a buffer of the harness.
+template <typename Unit>
+struct Output {
+  const Unit* units;
+  std::size_t size;
+};
+
+// The output buffers, kept from input to input: one for the way out, one
+// for the way back. Fresh ones for every call would cost AddressSanitizer
+// new pages to fault in.
+template <typename Unit>
+std::vector<Unit>& buffer(int way) {
+  static std::vector<Unit> buffers[2];
+  return buffers[way];
+}
+
+// Converts n units into a buffer larger than any converter's documented
+// output bound (ISO-2022-JP-3's 5 units an input unit is the largest).
+// Measuring is left to the protocol and differential targets, which hold it
+// to converting; here it would only double the calls.
 template <typename Out, typename In, typename F>
-std::basic_string<Out> convert(F f, const std::basic_string<In>& in) {
-  const auto guarded = zktest::GuardedText::of(in);
-  const auto* p = reinterpret_cast<const In*>(guarded.chars());
-  const i32 measured = f(nullptr, p, 0);
-  require(measured >= 0, "refused its own output", measured);
-  std::basic_string<Out> out(static_cast<std::size_t>(measured) + 1, Out{0x5A});
-  require(f(reinterpret_cast<Out*>(out.data()), p, out.size()) == measured,
-          "converting did not give the measured count", measured);
-  require(out.back() == Out{0}, "no terminator", measured);
-  out.pop_back();
-  return out;
+Output<Out> convert(F f, const In* units, std::size_t n, int way) {
+  const In* p = guarded_slot().place(units, n);
+  std::vector<Out>& out = buffer<Out>(way);
+  out.assign(6 * n + 8, Out{0x5A});
+  const i32 result = f(out.data(), p, static_cast<u32>(out.size()));
+  require(result >= 0, "refused its own output", result);
+  require(out[static_cast<std::size_t>(result)] == Out{0}, "no terminator",
+          result);
+  return {out.data(), static_cast<std::size_t>(result)};
 }
 
 template <typename Unit>
-void require_same(const std::basic_string<Unit>& in,
-                  const std::basic_string<Unit>& back, const char* how) {
-  if (back == in) return;
+void require_same(const std::basic_string<Unit>& in, Output<Unit> back,
+                  const char* how) {
+  if (back.size == in.size() &&
+      std::memcmp(back.units, in.data(), in.size() * sizeof(Unit)) == 0) {
+    return;
+  }
   std::size_t at = 0;
-  while (at < in.size() && at < back.size() && in[at] == back[at]) ++at;
-  fail(how, static_cast<long>(at), static_cast<long>(back.size()));
+  while (at < in.size() && at < back.size && in[at] == back.units[at]) ++at;
+  fail(how, static_cast<long>(at), static_cast<long>(back.size));
 }
-
-using Bytes = std::basic_string<u8>;
-using Units = std::basic_string<u16>;
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 void sjis_via(const Bytes& sjis, i32 (*to)(u8*, const u8*, u32),
               i32 (*back)(u8*, const u8*, u32), const char* how) {
-  require_same(sjis, convert<u8, u8>(back, convert<u8, u8>(to, sjis)), how);
+  const Output<u8> out = convert<u8>(to, sjis.data(), sjis.size(), 0);
+  require_same(sjis, convert<u8>(back, out.units, out.size, 1), how);
 }
 
 void units_via(const Units& units, i32 (*to)(u8*, const u16*, u32),
                i32 (*back)(u16*, const u8*, u32), const char* how) {
-  require_same(units, convert<u16, u8>(back, convert<u8, u16>(to, units)), how);
+  const Output<u8> out = convert<u8>(to, units.data(), units.size(), 0);
+  require_same(units, convert<u16>(back, out.units, out.size, 1), how);
 }
 
 using L = Library;
@@ -123,47 +144,58 @@ bool is(const char* name) {
 
 }  // namespace
 
-int one_input(const std::uint8_t* data, std::size_t size) {
+// The text is built from the fuzzer's bytes once; each tier takes it there
+// and back.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (is("roundtrip_Euc")) {
     const Bytes sjis =
         bytes_of(sjis_text(data, size, [](u32) { return true; }));
-    sjis_via(sjis, L::sjis_to_euc, L::euc_to_sjis,
-             "EUC-JP: differs at (unit, length)");
+    for_each_tier([&] {
+      sjis_via(sjis, L::sjis_to_euc, L::euc_to_sjis,
+               "EUC-JP: differs at (unit, length)");
+    });
   } else if (is("roundtrip_Iso2022jp3")) {
     const Bytes sjis =
         bytes_of(sjis_text(data, size, [](u32 code) { return code != 0x1B; }));
-    sjis_via(sjis, E::iso_plain, L::iso2022jp_to_sjis,
-             "plain: differs at (unit, length)");
-    sjis_via(sjis, E::iso_strict, L::iso2022jp_to_sjis,
-             "strict: differs at (unit, length)");
-    sjis_via(sjis, E::iso_compat, L::iso2022jp_to_sjis,
-             "compatible: differs at (unit, length)");
+    for_each_tier([&] {
+      sjis_via(sjis, E::iso_plain, L::iso2022jp_to_sjis,
+               "plain: differs at (unit, length)");
+      sjis_via(sjis, E::iso_strict, L::iso2022jp_to_sjis,
+               "strict: differs at (unit, length)");
+      sjis_via(sjis, E::iso_compat, L::iso2022jp_to_sjis,
+               "compatible: differs at (unit, length)");
+    });
   } else if (is("roundtrip_Unicode")) {
     const Bytes sjis = bytes_of(sjis_text(data, size, [](u32 code) {
       const u16 unit = table_reading(code);
       return unit != 0 && table_writing(unit) == code;
     }));
-    const Units units = convert<u16, u8>(L::sjis_to_unicode, sjis);
-    require_same(sjis, convert<u8, u16>(L::unicode_to_sjis, units),
-                 "UCS-2: differs at (unit, length)");
+    for_each_tier([&] {
+      const Output<u16> units =
+          convert<u16>(L::sjis_to_unicode, sjis.data(), sjis.size(), 0);
+      require_same(sjis,
+                   convert<u8>(L::unicode_to_sjis, units.units, units.size, 1),
+                   "UCS-2: differs at (unit, length)");
+    });
   } else if (is("roundtrip_UTF8")) {
-    const std::u16string text = as_units(data, size);
-    units_via(Units(text.begin(), text.end()), L::unicode_to_utf8,
-              L::utf8_to_unicode, "UTF-8: differs at (unit, length)");
-  } else if (is("roundtrip_UTF7")) {
-    const std::u16string text = as_units(data, size);
+    const std::u16string& text = as_units(data, size);
     const Units units(text.begin(), text.end());
-    units_via(units, E::utf7, L::utf7_to_unicode,
-              "UTF-7: differs at (unit, length)");
-    units_via(units, E::utf7_strict, L::utf7_to_unicode,
-              "UTF-7 strict: differs at (unit, length)");
+    for_each_tier([&] {
+      units_via(units, L::unicode_to_utf8, L::utf8_to_unicode,
+                "UTF-8: differs at (unit, length)");
+    });
+  } else if (is("roundtrip_UTF7")) {
+    const std::u16string& text = as_units(data, size);
+    const Units units(text.begin(), text.end());
+    for_each_tier([&] {
+      units_via(units, E::utf7, L::utf7_to_unicode,
+                "UTF-7: differs at (unit, length)");
+      units_via(units, E::utf7_strict, L::utf7_to_unicode,
+                "UTF-7 strict: differs at (unit, length)");
+    });
   } else {
     fail("no such target");
   }
   return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
-  return zkfuzz::for_each_tier(one_input, data, size);
 }

@@ -7,8 +7,10 @@
 #ifndef ZENKODE_FUZZ_TARGETS_H
 #define ZENKODE_FUZZ_TARGETS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "fuzz/input.h"
 #include "zenkode/internal.h"
@@ -112,16 +114,28 @@ struct Library {
   }
 };
 
-// Runs one(data, size) on every tier this processor has, the tier set in
-// tier_under_test; a failure names the tier.
+// Runs one() on every tier this processor has, the tier set in
+// tier_under_test; a failure names the tier. The harness prepares the
+// input once, before, for all the tiers. Which tiers run is asked once:
+// isa::runs() reads CPUID, which a virtual machine traps, at a cost that
+// was a good part of the time of a short input.
 template <typename One>
-inline int for_each_tier(One one, const std::uint8_t* data, std::size_t size) {
-  for (const Isa tier : kAllIsas) {
-    if (!isa::runs(tier)) continue;
-    tier_under_test = tier;
-    one(data, size);
+inline void for_each_tier(One one) {
+  struct Tiers {
+    Isa list[std::size(kAllIsas)];
+    std::size_t count = 0;
+  };
+  static const Tiers tiers = [] {
+    Tiers t;
+    for (const Isa tier : kAllIsas) {
+      if (isa::runs(tier)) t.list[t.count++] = tier;
+    }
+    return t;
+  }();
+  for (std::size_t i = 0; i < tiers.count; ++i) {
+    tier_under_test = tiers.list[i];
+    one();
   }
-  return 0;
 }
 
 template <typename Impl>
