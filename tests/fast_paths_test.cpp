@@ -10,6 +10,9 @@
 
 #include "zenkode/engine/ascii.h"
 #include "zenkode/codecs/sjis_block.h"
+#if defined(ZENKODE_X86)
+#include "zenkode/x86/sse2/sjis_block.h"
+#endif
 #include "zenkode/codecs/sjis_char.h"
 
 namespace {
@@ -127,8 +130,8 @@ TEST(SjisBlock, FindsTheCharactersOfEveryBlock) {
     bool zero = false;
     for (unsigned i = offset; i < 16; ++i) zero = zero || block[i] == 0;
     const bool cut = expected.next == 17 && block[16] == 0;
-    zenkode::sjis::Block got;
-    const bool accepted = zenkode::sjis::classify(block, offset, got);
+    zenkode::sse2::Block got;
+    const bool accepted = zenkode::sse2::classify(block, offset, got);
     ASSERT_EQ(accepted, !zero && !expected.kana_start && !cut) << round;
     if (!accepted) continue;
     ASSERT_EQ(got.starts, expected.starts) << round;

@@ -3,7 +3,6 @@
 // alone, a character at a time (ASCII a word at a time where the text is
 // aligned for it, see portable/utf8.h).
 #include <cstddef>
-#include <cstring>
 
 #include "zenkode/codecs/jis_char.h"
 #include "zenkode/codecs/sjis_char.h"
@@ -25,17 +24,11 @@ ZENKODE_NO_ASAN Step<u8> plane1_run(const u8* p, u8* dst,
     const u32 b0 = p[0];
     if (b0 == 0) return {p, k, Stop::end};
     if (b0 < 0x80) {
-      if (plain::aligned8(p) && (!kStore || k + 8 <= capacity) &&
-          plain::ascii_bytes(p)) {
-        if constexpr (kStore) std::memcpy(dst + k, p, 8);
-        k += 8;
-        p += 8;
-        continue;
-      }
-      if (kStore && k == capacity) return {p, k, Stop::room};
-      if constexpr (kStore) dst[k] = static_cast<u8>(b0);
-      ++k;
-      ++p;
+      const unsigned n = kStore ? plain::take_ascii(p, dst + k, capacity - k)
+                                : plain::count_ascii(p);
+      if (n == 0) return {p, k, Stop::room};
+      k += n;
+      p += n;
       continue;
     }
     if (!sjis::is_lead(b0) || b0 >= 0xF0) return {p, k, Stop::character};
@@ -61,17 +54,11 @@ ZENKODE_NO_ASAN Step<u8> euc_pairs(const u8* p, u8* dst,
     const u32 b0 = p[0];
     if (b0 == 0) return {p, k, Stop::end};
     if (b0 < 0x80) {
-      if (plain::aligned8(p) && (!kStore || k + 8 <= capacity) &&
-          plain::ascii_bytes(p)) {
-        if constexpr (kStore) std::memcpy(dst + k, p, 8);
-        k += 8;
-        p += 8;
-        continue;
-      }
-      if (kStore && k == capacity) return {p, k, Stop::room};
-      if constexpr (kStore) dst[k] = static_cast<u8>(b0);
-      ++k;
-      ++p;
+      const unsigned n = kStore ? plain::take_ascii(p, dst + k, capacity - k)
+                                : plain::count_ascii(p);
+      if (n == 0) return {p, k, Stop::room};
+      k += n;
+      p += n;
       continue;
     }
     if (b0 < 0xA1 || b0 == 0xFF) return {p, k, Stop::character};

@@ -40,15 +40,10 @@ ZENKODE_NO_ASAN inline Step<u8> sjis_to_ucs2(
   while (limit == nullptr || p < limit) {
     const u32 b0 = *p;
     if (b0 - 1 < 0x7F) {
-      if (aligned8(p) && k + 8 <= capacity && ascii_bytes(p)) {
-        for (unsigned i = 0; i < 8; ++i) dst[k + i] = p[i];
-        p += 8;
-        k += 8;
-        continue;
-      }
-      if (k == capacity) return {p, k, Stop::room};
-      dst[k++] = static_cast<u16>(b0);
-      ++p;
+      const unsigned n = take_ascii(p, dst + k, capacity - k);
+      if (n == 0) return {p, k, Stop::room};
+      p += n;
+      k += n;
       continue;
     }
     if (b0 == 0) return {p, k, Stop::end};
@@ -85,7 +80,7 @@ ZENKODE_NO_ASAN inline Step<u8> sjis_to_ucs2_count(
   while (limit == nullptr || p < limit) {
     const u32 b0 = *p;
     if (b0 - 1 < 0x7F) {
-      const unsigned n = aligned8(p) && ascii_bytes(p) ? 8 : 1;
+      const unsigned n = count_ascii(p);
       p += n;
       k += n;
       continue;

@@ -39,6 +39,26 @@ ZENKODE_NO_ASAN inline bool ascii_units(const u16* p) noexcept {
   return ((x | (x - 0x0001000100010001u)) & 0xFF80FF80FF80FF80u) == 0;
 }
 
+// Takes the ASCII character at p (0x01-0x7F) into dst with room for
+// `room` units, and the 7 after it too where a whole word of 8 is ASCII;
+// returns the bytes taken, 0 when there is no room. Out is u8 or u16.
+template <typename Out>
+ZENKODE_NO_ASAN inline unsigned take_ascii(const u8* p, Out* dst,
+                                           std::size_t room) noexcept {
+  if (room >= 8 && aligned8(p) && ascii_bytes(p)) {
+    for (unsigned i = 0; i < 8; ++i) dst[i] = p[i];
+    return 8;
+  }
+  if (room == 0) return 0;
+  dst[0] = p[0];
+  return 1;
+}
+
+// The counting twin: how many bytes take_ascii() takes given the room.
+ZENKODE_NO_ASAN inline unsigned count_ascii(const u8* p) noexcept {
+  return aligned8(p) && ascii_bytes(p) ? 8 : 1;
+}
+
 // Why the character at p stops a UTF-8 kernel: the terminator or one cut
 // short by it ends the kernel's part; anything else is left to the
 // converter, which goes on after it.
@@ -60,15 +80,10 @@ ZENKODE_NO_ASAN inline Step<u8> utf8_to_ucs2(
   while (limit == nullptr || p < limit) {
     const u32 b0 = *p;
     if (b0 - 1 < 0x7F) {
-      if (aligned8(p) && k + 8 <= capacity && ascii_bytes(p)) {
-        for (unsigned i = 0; i < 8; ++i) dst[k + i] = p[i];
-        p += 8;
-        k += 8;
-        continue;
-      }
-      if (k == capacity) return {p, k, Stop::room};
-      dst[k++] = static_cast<u16>(b0);
-      ++p;
+      const unsigned n = take_ascii(p, dst + k, capacity - k);
+      if (n == 0) return {p, k, Stop::room};
+      p += n;
+      k += n;
       continue;
     }
     if (k == capacity) return {p, k, Stop::room};
@@ -87,7 +102,7 @@ ZENKODE_NO_ASAN inline Step<u8> utf8_to_ucs2_count(
   while (limit == nullptr || p < limit) {
     const u32 b0 = *p;
     if (b0 - 1 < 0x7F) {
-      const unsigned n = aligned8(p) && ascii_bytes(p) ? 8 : 1;
+      const unsigned n = count_ascii(p);
       p += n;
       k += n;
       continue;

@@ -329,6 +329,24 @@ inline Step<u16> encode_in(Blocks blocks_of, const u16* in, u8* dst,
   }
 }
 
+// Runs an aligned measuring routine: the units up to the first 16-byte
+// boundary go one by one first (all of them at an odd address).
+template <typename Measure>
+inline Step<u16> measure_in(Measure measure_aligned, const u16* in) noexcept {
+  if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
+    return plain::ucs2_to_utf8_count(in);
+  std::size_t head = 0;
+  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0) {
+    const Step<u16> step = plain::ucs2_to_utf8_count(in, after_block(in, 8));
+    if (step.stop != Stop::character) return step;
+    in = step.in;
+    head = step.written;
+  }
+  Step<u16> step = measure_aligned(in);
+  step.written += head;
+  return step;
+}
+
 }  // namespace zenkode::x86::utf8_encode
 
 #endif  // ZENKODE_X86_UTF8_ENCODE_BLOCKS_H

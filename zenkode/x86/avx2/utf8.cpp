@@ -63,19 +63,11 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
 }
 
 namespace enc = x86::utf8_encode;
-ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
+namespace {
+
+// The bytes of the units from in (16-aligned) up to the terminator.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> measure_aligned(
     const u16* in) noexcept {
-  // Aligned loads: the units up to the first 16-byte boundary go one by
-  // one (all of them at an odd address).
-  std::size_t head = 0;
-  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0) {
-    if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
-      return plain::ucs2_to_utf8_count(in);
-    const Step<u16> step = plain::ucs2_to_utf8_count(in, after_block(in, 8));
-    if (step.stop != Stop::character) return step;
-    in = step.in;
-    head = step.written;
-  }
   const u16* p = in;
   std::size_t n = 0;
   // Blocks of 8 units up to a 64-byte boundary.
@@ -83,7 +75,7 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0)
-      return {p, head + n, Stop::end};
+      return {p, n, Stop::end};
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
     const unsigned below_800 = static_cast<unsigned>(_mm_movemask_epi8(
@@ -125,7 +117,13 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
     for (const std::uint32_t sum : sums) total += sum;
     n += 96 * k - total;
   }
-  return {p, head + n, Stop::end};
+  return {p, n, Stop::end};
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX2 Step<u16> ucs2_to_utf8_count(const u16* in) noexcept {
+  return enc::measure_in(measure_aligned, in);
 }
 
 ZENKODE_TARGET_AVX2 Step<u16> ucs2_to_utf8(const u16* in, u8* dst,

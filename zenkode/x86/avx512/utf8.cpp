@@ -76,25 +76,17 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
 }
 
 namespace enc = x86::utf8_encode;
-ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
+namespace {
+
+// The bytes of the units from in (16-aligned) up to the terminator.
+ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> measure_aligned(
     const u16* in) noexcept {
-  // Aligned loads: the units up to the first 16-byte boundary go one by
-  // one (all of them at an odd address).
-  std::size_t head = 0;
-  if ((reinterpret_cast<std::uintptr_t>(in) & 15) != 0) {
-    if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
-      return plain::ucs2_to_utf8_count(in);
-    const Step<u16> step = plain::ucs2_to_utf8_count(in, after_block(in, 8));
-    if (step.stop != Stop::character) return step;
-    in = step.in;
-    head = step.written;
-  }
   const u16* p = in;
   std::size_t n = 0;
   // Blocks of 8 units up to a 64-byte boundary, then of 32.
   for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 8) {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_test_epi16_mask(v, v) != 0xFF) return {p, head + n, Stop::end};
+    if (_mm_test_epi16_mask(v, v) != 0xFF) return {p, n, Stop::end};
     n += 24 - enc::popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7F))) -
          enc::popcount32(_mm_cmple_epu16_mask(v, _mm_set1_epi16(0x7FF)));
   }
@@ -106,7 +98,13 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
     n += 96 - enc::popcount32(_mm512_cmple_epu16_mask(v, max1)) -
          enc::popcount32(_mm512_cmple_epu16_mask(v, max2));
   }
-  return {p, head + n, Stop::end};
+  return {p, n, Stop::end};
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf8_count(const u16* in) noexcept {
+  return enc::measure_in(measure_aligned, in);
 }
 
 ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf8(const u16* in, u8* dst,
