@@ -8,11 +8,12 @@
 //   avx512    512-bit vectors (AVX-512 F/BW/VL/VBMI/VBMI2, and what avx2
 //             needs).
 //
-// Every x86 build, 32-bit included, carries every tier: the converters'
-// loops are compiled once per vector width class (codecs/, see tier.h) and
-// the wider kernels (x86/) are ordinary functions marked with the target
-// attributes below, called only once the tier says the processor has them.
-// Other processors get portable.
+// Every x86 build, 32-bit included, carries every tier: each tier's
+// kernels (portable/, x86/sse2/, x86/avx2/, x86/avx512/) are ordinary
+// functions marked with the target attributes below, reached through the
+// tier's table (implementation.h) only once the tier says the processor
+// has them. (The families not yet moved to the tables compile their loops
+// once per vector width class, see tier.h.) Other processors get portable.
 //
 // best() asks the processor for every feature that a tier's target
 // attribute enables, not just the ones that mark the tier: the compiler

@@ -1,6 +1,8 @@
-// Which tier's loops this translation unit holds.
+// Which tier's loops this translation unit holds, for the converter
+// families not yet moved to the tiers' tables (engine/implementation.h):
+// detection, UTF-7, ISO-2022-JP, kana widening and code page 932.
 //
-// The converters' loops (codecs/) are compiled twice on x86: once plain,
+// Their loops (codecs/) are compiled twice on x86: once plain,
 // for the portable tier, and once with ZENKODE_TIER_SSE defined (and SSE2
 // switched on, which 32-bit x86 compilers leave off), for the sse tier and
 // the wider ones, whose kernels (x86/) those loops call. Each compilation
