@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "zenkode/engine/ascii.h"
-#include "zenkode/codecs/sjis_block.h"
+#include "zenkode/chars/sjis_block.h"
 #if defined(ZENKODE_X86)
 #include "zenkode/x86/sse2/sjis_block.h"
 #endif
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/sjis_char.h"
 
 namespace {
 

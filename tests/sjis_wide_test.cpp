@@ -22,7 +22,7 @@
 #include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
 #include "zenkode/chars/sjis_kana.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/sjis_char.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #ifndef ZENKODE_CHARS_SJIS_KANA_H
 #define ZENKODE_CHARS_SJIS_KANA_H
 
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/sjis_char.h"
 #include "zenkode/engine/types.h"
 #include "zenkode/tables/tables.h"
 

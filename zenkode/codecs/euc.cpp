@@ -20,9 +20,9 @@
 // time.
 #include <cstddef>
 
-#include "zenkode/codecs/jis_char.h"
+#include "zenkode/chars/jis_char.h"
 #include "zenkode/codecs/kernel_loop.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
 #include "zenkode/engine/implementation.h"
 #include "zenkode/engine/sink.h"

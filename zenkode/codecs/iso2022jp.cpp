@@ -17,11 +17,11 @@
 
 #include "zenkode/engine/ascii.h"
 #include "zenkode/internal.h"
-#include "zenkode/codecs/jis_char.h"
+#include "zenkode/chars/jis_char.h"
 #include "zenkode/engine/scan.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/engine/sink.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
 #include "zenkode/zenkode.h"
 #if defined(ZENKODE_SSE2)

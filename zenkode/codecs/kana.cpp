@@ -14,8 +14,8 @@
 #include "zenkode/engine/scan.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/engine/sink.h"
-#include "zenkode/codecs/sjis_block.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/sjis_block.h"
+#include "zenkode/chars/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
 #include "zenkode/tables/tables.h"
 

@@ -3,8 +3,8 @@
 // are in sjis_char.h; a JIS code is row * 0x100 + cell, with a plane number
 // beside it.
 #include "zenkode/internal.h"
-#include "zenkode/codecs/jis_char.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/jis_char.h"
+#include "zenkode/chars/sjis_char.h"
 #include "zenkode/tables/tables.h"
 
 namespace zenkode {

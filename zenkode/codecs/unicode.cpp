@@ -8,8 +8,8 @@
 
 #include "zenkode/chars/sjis_kana.h"
 #include "zenkode/codecs/kernel_loop.h"
-#include "zenkode/codecs/sjis_char.h"
-#include "zenkode/codecs/sjis_flat.h"
+#include "zenkode/chars/sjis_char.h"
+#include "zenkode/chars/sjis_flat.h"
 #include "zenkode/codecs/sjis_text.h"
 #include "zenkode/engine/implementation.h"
 #include "zenkode/engine/sink.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zenkode/internal.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/tier.h"
 

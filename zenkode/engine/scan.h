@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "zenkode/engine/ascii.h"
-#include "zenkode/internal.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/engine/tier.h"
 
 namespace zenkode::scan {

@@ -4,8 +4,8 @@
 // aligned for it, see portable/utf8.h).
 #include <cstddef>
 
-#include "zenkode/codecs/jis_char.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/chars/jis_char.h"
+#include "zenkode/chars/sjis_char.h"
 #include "zenkode/engine/kernel.h"
 #include "zenkode/portable/kernels.h"
 #include "zenkode/portable/utf8.h"

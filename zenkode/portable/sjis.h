@@ -1,15 +1,15 @@
 // The plain Shift_JIS <-> UCS-2 kernels: the portable tier's, and the
 // loops the sse2 tier's run between its blocks. Header-only so that each
 // tier compiles them for its own instruction set. They read the
-// direct-index tables of codecs/sjis_flat.h.
+// direct-index tables of chars/sjis_flat.h.
 #ifndef ZENKODE_PORTABLE_SJIS_H
 #define ZENKODE_PORTABLE_SJIS_H
 
 #include <cstddef>
 
 #include "zenkode/chars/sjis_kana.h"
-#include "zenkode/codecs/sjis_char.h"
-#include "zenkode/codecs/sjis_flat.h"
+#include "zenkode/chars/sjis_char.h"
+#include "zenkode/chars/sjis_flat.h"
 #include "zenkode/engine/kernel.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/portable/utf8.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/codecs/jis_char.h"
+#include "zenkode/chars/jis_char.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/tables/tables.h"
 #include "zenkode/x86/jis_pairs.h"

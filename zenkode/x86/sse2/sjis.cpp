@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zenkode/codecs/sjis_block.h"
-#include "zenkode/codecs/sjis_flat.h"
+#include "zenkode/chars/sjis_block.h"
+#include "zenkode/chars/sjis_flat.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
 #include "zenkode/engine/tier.h"

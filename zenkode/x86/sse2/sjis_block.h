@@ -1,6 +1,6 @@
 // The sse2 tier's Shift_JIS blocks: the characters of 16 bytes found at
 // once from the masks of their bytes (sjis::lead_bytes of
-// codecs/sjis_block.h). With half-width katakana the rule breaks (one may
+// chars/sjis_block.h). With half-width katakana the rule breaks (one may
 // merge with the sound mark after it), so a block where one begins a
 // character is left to the plain loop, as is a block with the terminator.
 //
@@ -12,7 +12,7 @@
 
 #include <emmintrin.h>
 
-#include "zenkode/codecs/sjis_block.h"
+#include "zenkode/chars/sjis_block.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/tier.h"
 #include "zenkode/engine/types.h"

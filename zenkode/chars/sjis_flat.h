@@ -19,8 +19,8 @@
 #ifndef ZENKODE_SJIS_FLAT_H
 #define ZENKODE_SJIS_FLAT_H
 
-#include "zenkode/internal.h"
-#include "zenkode/codecs/sjis_char.h"
+#include "zenkode/engine/types.h"
+#include "zenkode/chars/sjis_char.h"
 
 namespace zenkode::sjis {
 

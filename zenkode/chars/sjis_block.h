@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "zenkode/internal.h"
+#include "zenkode/engine/types.h"
 
 namespace zenkode::sjis {
 

@@ -14,8 +14,8 @@
 #ifndef ZENKODE_JIS_CHAR_H
 #define ZENKODE_JIS_CHAR_H
 
-#include "zenkode/codecs/sjis_char.h"
-#include "zenkode/internal.h"
+#include "zenkode/chars/sjis_char.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/tables/tables.h"
 #include "zenkode/zenkode.h"
 

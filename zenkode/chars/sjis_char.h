@@ -14,7 +14,7 @@
 #ifndef ZENKODE_SJIS_CHAR_H
 #define ZENKODE_SJIS_CHAR_H
 
-#include "zenkode/internal.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/tables/tables.h"
 
 namespace zenkode::sjis {
