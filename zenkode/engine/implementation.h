@@ -12,6 +12,9 @@
 #ifndef ZENKODE_ENGINE_IMPLEMENTATION_H
 #define ZENKODE_ENGINE_IMPLEMENTATION_H
 
+#include <cstddef>
+
+#include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/kernel.h"
 #include "zenkode/engine/types.h"
@@ -36,6 +39,12 @@ struct Implementation {
   Kernel<u8, u8> sjis_to_euc;
   // EUC-JP to Shift_JIS: ASCII and plane-1 pairs 0xA1-0xFE 0xA1-0xFE.
   Kernel<u8, u8> euc_to_sjis;
+
+  // Run finders: how many bytes from p lie in the set (which never holds
+  // the terminator), and how many bytes or units from p are 0x01-0x7F.
+  std::size_t (*span)(const u8* p, const ByteRanges& set) noexcept;
+  std::size_t (*ascii_run)(const u8* p) noexcept;
+  std::size_t (*ascii_run16)(const u16* p) noexcept;
 };
 
 // The table of a tier that isa::runs() said yes to.

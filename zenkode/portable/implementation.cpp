@@ -13,6 +13,9 @@ const Implementation& implementation() noexcept {
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
       {sjis_to_euc, sjis_to_euc_count, 1},
       {euc_to_sjis, euc_to_sjis_count, 1},
+      span,
+      ascii_run,
+      ascii_run16,
   };
   return kTable;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/kernel.h"
 
 namespace zenkode::portable {
@@ -23,6 +24,10 @@ Step<u8> sjis_to_euc(const u8* in, u8* dst, std::size_t capacity) noexcept;
 Step<u8> sjis_to_euc_count(const u8* in) noexcept;
 Step<u8> euc_to_sjis(const u8* in, u8* dst, std::size_t capacity) noexcept;
 Step<u8> euc_to_sjis_count(const u8* in) noexcept;
+
+std::size_t span(const u8* p, const ByteRanges& set) noexcept;
+std::size_t ascii_run(const u8* p) noexcept;
+std::size_t ascii_run16(const u16* p) noexcept;
 
 }  // namespace zenkode::portable
 

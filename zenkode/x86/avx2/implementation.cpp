@@ -1,5 +1,6 @@
 // The avx2 tier's table.
 #include "zenkode/engine/implementation.h"
+#include "zenkode/x86/sse2/kernels.h"
 #include "zenkode/x86/jis_pairs.h"
 #include "zenkode/x86/avx2/kernels.h"
 
@@ -14,6 +15,9 @@ const Implementation& implementation() noexcept {
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
       {jis_pairs::avx2::sjis_to_euc, jis_pairs::avx2::sjis_to_euc_count, 1},
       {jis_pairs::avx2::euc_to_sjis, jis_pairs::avx2::euc_to_sjis_count, 1},
+      span,
+      sse2::ascii_run,
+      sse2::ascii_run16,
   };
   return kTable;
 }

@@ -1,5 +1,7 @@
 // The avx512 tier's table.
 #include "zenkode/engine/implementation.h"
+#include "zenkode/x86/avx2/kernels.h"
+#include "zenkode/x86/sse2/kernels.h"
 #include "zenkode/x86/jis_pairs.h"
 #include "zenkode/x86/avx512/kernels.h"
 
@@ -14,6 +16,9 @@ const Implementation& implementation() noexcept {
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
       {jis_pairs::avx512::sjis_to_euc, jis_pairs::avx512::sjis_to_euc_count, 1},
       {jis_pairs::avx512::euc_to_sjis, jis_pairs::avx512::euc_to_sjis_count, 1},
+      avx2::span,
+      sse2::ascii_run,
+      sse2::ascii_run16,
   };
   return kTable;
 }

@@ -14,6 +14,9 @@ const Implementation& implementation() noexcept {
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
       {jis_pairs::sse::sjis_to_euc, jis_pairs::sse::sjis_to_euc_count, 1},
       {jis_pairs::sse::euc_to_sjis, jis_pairs::sse::euc_to_sjis_count, 1},
+      span,
+      ascii_run,
+      ascii_run16,
   };
   return kTable;
 }

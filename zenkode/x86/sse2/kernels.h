@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/kernel.h"
 
@@ -23,6 +24,12 @@ ZENKODE_TARGET_SSE Step<u8> sjis_to_ucs2_count(const u8* in) noexcept;
 ZENKODE_TARGET_SSE Step<u16> ucs2_to_sjis(const u16* in, u8* dst,
                                           std::size_t capacity) noexcept;
 ZENKODE_TARGET_SSE Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
+
+// The run finders, which the wider tiers' tables share but for span.
+ZENKODE_TARGET_SSE std::size_t span(const u8* p,
+                                    const ByteRanges& set) noexcept;
+ZENKODE_TARGET_SSE std::size_t ascii_run(const u8* p) noexcept;
+ZENKODE_TARGET_SSE std::size_t ascii_run16(const u16* p) noexcept;
 
 }  // namespace zenkode::sse2
 

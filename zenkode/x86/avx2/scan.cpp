@@ -1,0 +1,64 @@
+// The avx2 tier's run finder over a set of byte ranges, 32 bytes at a
+// time. Aligned 32-byte blocks never cross a page boundary; as in the sse2
+// folder, the bytes past the terminator inside its block never change the
+// result, and the routine is not instrumented.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zenkode/engine/bits.h"
+#include "zenkode/engine/byte_ranges.h"
+#include "zenkode/engine/tier.h"
+#include "zenkode/x86/avx2/kernels.h"
+
+namespace zenkode::avx2 {
+
+namespace {
+
+// b lies in first..last when b - first, wrapping, is at most last - first.
+struct OutsideSet {
+  __m256i first[ByteRanges::kMost];
+  __m256i width[ByteRanges::kMost];
+  unsigned count;
+
+  ZENKODE_TARGET_AVX2 explicit OutsideSet(const ByteRanges& set) noexcept
+      : count(set.count) {
+    for (unsigned r = 0; r < count; ++r) {
+      first[r] = _mm256_set1_epi8(static_cast<char>(set.first[r]));
+      width[r] =
+          _mm256_set1_epi8(static_cast<char>(set.last[r] - set.first[r]));
+    }
+  }
+  ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::uint32_t operator()(
+      const u8* block) const noexcept {
+    const __m256i v =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+    __m256i in = _mm256_setzero_si256();
+    for (unsigned r = 0; r < count; ++r) {
+      const __m256i d = _mm256_sub_epi8(v, first[r]);
+      in = _mm256_or_si256(
+          in, _mm256_cmpeq_epi8(_mm256_max_epu8(d, width[r]), width[r]));
+    }
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
+  }
+};
+
+}  // namespace
+
+ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
+                                     const ByteRanges& set) noexcept {
+  const OutsideSet outside(set);
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & 31;
+  const u8* block = p - offset;
+  std::uint32_t mask = outside(block) >> offset;
+  if (mask != 0) return bits::first_bit(mask);
+  for (;;) {
+    block += 32;
+    mask = outside(block);
+    if (mask != 0)
+      return static_cast<std::size_t>(block - p) + bits::first_bit(mask);
+  }
+}
+
+}  // namespace zenkode::avx2
