@@ -285,12 +285,14 @@ class IcuToUtf8 final : public Rival {
 
 // simdutf's implementation for the same instruction set as each tier of the
 // library, the one place that pairs them. westmere is simdutf's 128-bit
-// implementation (SSE4.2, with the byte shuffle that SSE2 lacks).
+// implementation (SSE4.2, with the byte shuffle that SSE2 lacks): the
+// sse4 tier's peer, and the nearest there is for the sse tier.
 constexpr const char* simdutf_peer(zenkode::Isa isa) {
   switch (isa) {
     case zenkode::Isa::portable:
       return "fallback";
     case zenkode::Isa::sse:
+    case zenkode::Isa::sse4:
       return "westmere";
     case zenkode::Isa::avx2:
       return "haswell";

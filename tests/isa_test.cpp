@@ -43,6 +43,8 @@ bool lzcnt_present() { return __builtin_cpu_supports("lzcnt") != 0; }
 
 const Feature kFeatures[] = {
     {"sse2", isa::kSse2, ZK_ASK("sse2")},
+    {"ssse3", isa::kSsse3, ZK_ASK("ssse3")},
+    {"sse4.1", isa::kSse41, ZK_ASK("sse4.1")},
     {"avx2", isa::kAvx2, ZK_ASK("avx2")},
     {"bmi", isa::kBmi, ZK_ASK("bmi")},
     {"bmi2", isa::kBmi2, ZK_ASK("bmi2")},
@@ -69,6 +71,7 @@ struct Target {
 };
 
 const Target kTargets[] = {{Isa::sse, ZENKODE_SSE_FEATURES},
+                           {Isa::sse4, ZENKODE_SSE4_FEATURES},
                            {Isa::avx2, ZENKODE_AVX2_FEATURES},
                            {Isa::avx512, ZENKODE_AVX512_FEATURES}};
 

@@ -67,6 +67,7 @@ std::size_t block_units(Isa isa) {
     case Isa::avx2:
       return 32;
     case Isa::sse:
+    case Isa::sse4:
       return 16;
     default:
       return 1;

@@ -46,7 +46,8 @@ constexpr Tier tier() {
   return {kIsa, sjis_to_unicode_on<kIsa>, unicode_to_sjis_on<kIsa>};
 }
 constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
-                           tier<Isa::avx2>(), tier<Isa::avx512>()};
+                           tier<Isa::sse4>(), tier<Isa::avx2>(),
+                           tier<Isa::avx512>()};
 
 class SjisUnicode : public testing::TestWithParam<Tier> {
  protected:

@@ -106,8 +106,11 @@ struct Kernel {
   std::size_t block() const { return table().block; }
 };
 
-const Kernel kKernels[] = {
-    {Isa::portable, 0}, {Isa::sse, 0}, {Isa::avx2, 1}, {Isa::avx512, 0}};
+const Kernel kKernels[] = {{Isa::portable, 0},
+                           {Isa::sse, 0},
+                           {Isa::sse4, 1},
+                           {Isa::avx2, 1},
+                           {Isa::avx512, 0}};
 
 void PrintTo(const Kernel& kernel, std::ostream* os) {
   *os << zenkode::isa::name(kernel.isa);

@@ -65,7 +65,8 @@ constexpr Tier tier_of() {
 }
 
 const Tier kTiers[] = {tier_of<Isa::portable>(), tier_of<Isa::sse>(),
-                       tier_of<Isa::avx2>(), tier_of<Isa::avx512>()};
+                       tier_of<Isa::sse4>(), tier_of<Isa::avx2>(),
+                       tier_of<Isa::avx512>()};
 
 // The cases below run once per tier; a tier the processor lacks is
 // skipped, and every failure names the tier (in the test's name).

@@ -10,6 +10,8 @@ const Implementation& implementation(Isa isa) noexcept {
       return avx512::implementation();
     case Isa::avx2:
       return avx2::implementation();
+    case Isa::sse4:
+      return sse4::implementation();
     case Isa::sse:
       return sse2::implementation();
 #endif

@@ -57,6 +57,9 @@ const Implementation& implementation() noexcept;
 namespace sse2 {
 const Implementation& implementation() noexcept;
 }
+namespace sse4 {
+const Implementation& implementation() noexcept;
+}
 namespace avx2 {
 const Implementation& implementation() noexcept;
 }

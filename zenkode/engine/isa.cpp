@@ -41,6 +41,8 @@ unsigned features() noexcept {
     if (present) has |= feature;
   };
   add(__builtin_cpu_supports("sse2"), kSse2);
+  add(__builtin_cpu_supports("ssse3"), kSsse3);
+  add(__builtin_cpu_supports("sse4.1"), kSse41);
   add(__builtin_cpu_supports("avx2"), kAvx2);
   add(__builtin_cpu_supports("bmi"), kBmi);
   add(__builtin_cpu_supports("bmi2"), kBmi2);

@@ -4,12 +4,14 @@
 //   portable  plain C++, what every processor gets;
 //   sse       128-bit vectors (SSE2), every x86-64 processor and every x86
 //             processor of this century;
+//   sse4      128-bit vectors with the byte shuffle (SSSE3, SSE4.1 and
+//             POPCNT): the processors without AVX2 sold until recently;
 //   avx2      256-bit vectors (AVX2 with BMI1/BMI2, POPCNT, LZCNT);
 //   avx512    512-bit vectors (AVX-512 F/BW/VL/VBMI/VBMI2, and what avx2
 //             needs).
 //
 // Every x86 build, 32-bit included, carries every tier: each tier's
-// kernels (portable/, x86/sse2/, x86/avx2/, x86/avx512/) are ordinary
+// kernels (portable/, x86/sse2/, x86/sse4/, x86/avx2/, x86/avx512/) are ordinary
 // functions marked with the target attributes below, reached through the
 // tier's table (implementation.h) only once the tier says the processor
 // has them. (The families not yet moved to the tables compile their loops
@@ -21,7 +23,7 @@
 // tests/isa_test.cpp holds that list to the attributes). It asks through
 // the compiler's runtime, which also checks that the system saves the
 // wider registers. chosen() is best(), lowered by the environment variable
-// ZENKODE_ISA (portable, sse, avx2, avx512) for benchmarks, tests and users
+// ZENKODE_ISA (portable, sse, sse4, avx2, avx512) for benchmarks, tests and users
 // who must rule a path out; a tier the processor lacks, or an unknown
 // value, is ignored. It is worked out once per process: a constant of the
 // process, like the processor model the compiler's runtime keeps, not
@@ -39,21 +41,23 @@
 #define ZENKODE_X86 1
 // What each tier's code is compiled for, as the target attribute names it.
 #define ZENKODE_SSE_FEATURES "sse2"
+#define ZENKODE_SSE4_FEATURES "sse2,ssse3,sse4.1,popcnt"
 #define ZENKODE_AVX2_FEATURES "avx2,bmi,bmi2,popcnt,lzcnt"
 #define ZENKODE_AVX512_FEATURES                       \
   "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2," \
   "avx2,bmi,bmi2,popcnt,lzcnt"
 #define ZENKODE_TARGET_SSE __attribute__((target(ZENKODE_SSE_FEATURES)))
+#define ZENKODE_TARGET_SSE4 __attribute__((target(ZENKODE_SSE4_FEATURES)))
 #define ZENKODE_TARGET_AVX2 __attribute__((target(ZENKODE_AVX2_FEATURES)))
 #define ZENKODE_TARGET_AVX512 __attribute__((target(ZENKODE_AVX512_FEATURES)))
 #endif
 
 namespace zenkode {
 
-enum class Isa : int { portable = 0, sse = 1, avx2 = 2, avx512 = 3 };
+enum class Isa : int { portable = 0, sse = 1, sse4 = 2, avx2 = 3, avx512 = 4 };
 
-inline constexpr Isa kAllIsas[] = {Isa::portable, Isa::sse, Isa::avx2,
-                                   Isa::avx512};
+inline constexpr Isa kAllIsas[] = {Isa::portable, Isa::sse, Isa::sse4,
+                                   Isa::avx2, Isa::avx512};
 
 namespace isa {
 
@@ -62,6 +66,8 @@ constexpr const char* name(Isa isa) noexcept {
   switch (isa) {
     case Isa::sse:
       return "sse";
+    case Isa::sse4:
+      return "sse4";
     case Isa::avx2:
       return "avx2";
     case Isa::avx512:
@@ -89,14 +95,20 @@ enum Feature : unsigned {
   kAvx512vl = 1u << 8,
   kAvx512vbmi = 1u << 9,
   kAvx512vbmi2 = 1u << 10,
+  kSsse3 = 1u << 11,
+  kSse41 = 1u << 12,
 };
 
 // The features a tier's code may use: its ZENKODE_*_FEATURES list.
 constexpr unsigned needs(Isa isa) noexcept {
-  constexpr unsigned avx2 = kSse2 | kAvx2 | kBmi | kBmi2 | kPopcnt | kLzcnt;
+  constexpr unsigned sse4 = kSse2 | kSsse3 | kSse41 | kPopcnt;
+  // AVX2 implies SSSE3 and SSE4.1, which the compiler may use there too.
+  constexpr unsigned avx2 = sse4 | kAvx2 | kBmi | kBmi2 | kLzcnt;
   switch (isa) {
     case Isa::sse:
       return kSse2;
+    case Isa::sse4:
+      return sse4;
     case Isa::avx2:
       return avx2;
     case Isa::avx512:
@@ -110,7 +122,7 @@ constexpr unsigned needs(Isa isa) noexcept {
 
 // The widest tier a processor with the features `has` runs.
 constexpr Isa best_of(unsigned has) noexcept {
-  for (const Isa isa : {Isa::avx512, Isa::avx2, Isa::sse}) {
+  for (const Isa isa : {Isa::avx512, Isa::avx2, Isa::sse4, Isa::sse}) {
     if ((needs(isa) & ~has) == 0) return isa;
   }
   return Isa::portable;

@@ -1,0 +1,26 @@
+// The sse4 tier's table: the sse2 tier's, but for the kernels where a byte
+// shuffle pays.
+#include "zenkode/engine/implementation.h"
+#include "zenkode/x86/jis_pairs.h"
+#include "zenkode/x86/sse2/kernels.h"
+#include "zenkode/x86/sse4/kernels.h"
+
+namespace zenkode::sse4 {
+
+const Implementation& implementation() noexcept {
+  static constexpr Implementation kTable = {
+      Isa::sse4,
+      {utf8_to_ucs2, utf8_to_ucs2_count, 32},
+      {ucs2_to_utf8, sse2::ucs2_to_utf8_count, 1},
+      {sse2::sjis_to_ucs2, sse2::sjis_to_ucs2_count, 1},
+      {sse2::ucs2_to_sjis, sse2::ucs2_to_sjis_count, 1},
+      {jis_pairs::sse::sjis_to_euc, jis_pairs::sse::sjis_to_euc_count, 1},
+      {jis_pairs::sse::euc_to_sjis, jis_pairs::sse::euc_to_sjis_count, 1},
+      sse2::span,
+      sse2::ascii_run,
+      sse2::ascii_run16,
+  };
+  return kTable;
+}
+
+}  // namespace zenkode::sse4
