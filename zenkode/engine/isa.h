@@ -11,11 +11,11 @@
 //             needs).
 //
 // Every x86 build, 32-bit included, carries every tier: each tier's
-// kernels (portable/, x86/sse2/, x86/sse4/, x86/avx2/, x86/avx512/) are ordinary
-// functions marked with the target attributes below, reached through the
-// tier's table (implementation.h) only once the tier says the processor
-// has them. (The families not yet moved to the tables compile their loops
-// once per vector width class, see tier.h.) Other processors get portable.
+// kernels (portable/, x86/sse2/, x86/sse4/, x86/avx2/, x86/avx512/) are
+// ordinary functions marked with the target attributes below, reached through
+// the tier's table (implementation.h) only once the tier says the processor has
+// them. (The families not yet moved to the tables compile their loops once per
+// vector width class, see tier.h.) Other processors get portable.
 //
 // best() asks the processor for every feature that a tier's target
 // attribute enables, not just the ones that mark the tier: the compiler
@@ -23,8 +23,8 @@
 // tests/isa_test.cpp holds that list to the attributes). It asks through
 // the compiler's runtime, which also checks that the system saves the
 // wider registers. chosen() is best(), lowered by the environment variable
-// ZENKODE_ISA (portable, sse, sse4, avx2, avx512) for benchmarks, tests and users
-// who must rule a path out; a tier the processor lacks, or an unknown
+// ZENKODE_ISA (portable, sse, sse4, avx2, avx512) for benchmarks, tests and
+// users who must rule a path out; a tier the processor lacks, or an unknown
 // value, is ignored. It is worked out once per process: a constant of the
 // process, like the processor model the compiler's runtime keeps, not
 // state that a call can change.
