@@ -191,6 +191,35 @@ ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN inline void put_block32(
   }
 }
 
+// The bytes from base (32-aligned) that are ASCII other than the
+// terminator, in whole 32-byte blocks, taken while `room` holds them;
+// with dst, they are widened into it too. A block is read only once the
+// one before it holds no terminator.
+ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN inline std::size_t ascii_blocks(
+    const u8* base, std::size_t room, u16* dst = nullptr) noexcept {
+  std::size_t n = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 32 <= room; n += 32) {
+    const __m128i a = load16(base + n);
+    const __m128i b = load16(base + n + 16);
+    if (mask(_mm_or_si128(_mm_or_si128(a, b),
+                          _mm_cmpeq_epi8(_mm_min_epu8(a, b), zero))) != 0)
+      break;
+    if (dst != nullptr) {
+      u16* out = dst + n;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_unpacklo_epi8(a, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                       _mm_unpackhi_epi8(a, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                       _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24),
+                       _mm_unpackhi_epi8(b, zero));
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
@@ -201,6 +230,11 @@ ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
   for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
     dec::prefetch(base);
     chars += b.n;
+    if (b.ascii) {
+      const std::size_t run = ascii_blocks(base + 32, ~std::size_t{0});
+      base += run;
+      chars += run;
+    }
   }
   return {base + offset, chars};
 }
@@ -218,6 +252,19 @@ ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
   if (!take32(base, offset, block)) return {in, 0};
   for (;;) {
     dec::prefetch(base);
+    if (block.ascii) {
+      // A block of ASCII, and the 64-byte stretches of ASCII after it,
+      // widened exactly.
+      put_block32(base, block, dst + k, true);
+      k += 32;
+      base += 32;
+      const std::size_t run = ascii_blocks(base, capacity - k, dst + k);
+      k += run;
+      base += run;
+      if (k + 32 > capacity) return {base, k, Stop::room};
+      if (!take32(base, 0, block)) return {base, k};
+      continue;
+    }
     Block32 next{};
     const bool room = k + block.n + 32 <= capacity;
     const bool more = room && take32(base + 32, block.next, next);
