@@ -14,8 +14,31 @@ namespace zenkode::avx2 {
 
 using namespace x86::utf8_decode;
 
-// In the loops below the next block is read only once the block before it
-// has been found to hold no terminator: the text goes on into it.
+namespace {
+
+// The bytes from base (32-aligned) that are ASCII other than the
+// terminator, in whole 32-byte blocks, taken while `room` holds them;
+// with dst, they are widened into it too. A block is read only once the
+// one before it holds no terminator.
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline std::size_t ascii_blocks(
+    const u8* base, std::size_t room, u16* dst = nullptr) noexcept {
+  std::size_t n = 0;
+  for (; n + 32 <= room; n += 32) {
+    const __m256i v = load32(base + n);
+    if ((mask(v) | mask(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()))) != 0)
+      break;
+    if (dst != nullptr) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n),
+                          _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n + 16),
+                          _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 // In the loops below the next block is read only once the block before it
 // has been found to hold no terminator: the text goes on into it.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
@@ -26,6 +49,11 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
   for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
     prefetch(base);
     chars += b.n;
+    if (b.ascii) {
+      const std::size_t run = ascii_blocks(base + 32, ~std::size_t{0});
+      base += run;
+      chars += run;
+    }
   }
   return {base + offset, chars};
 }
@@ -45,6 +73,19 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
   for (;;) {
     prefetch(base);
     prefetch(dst + k);
+    if (block.ascii) {
+      // A block of ASCII, and the blocks of ASCII after it, widened
+      // exactly.
+      put_block32(base, block, dst + k, true);
+      k += 32;
+      base += 32;
+      const std::size_t run = ascii_blocks(base, capacity - k, dst + k);
+      k += run;
+      base += run;
+      if (k + 32 > capacity) return {base, k, Stop::room};
+      if (!take32(base, 0, block)) return {base, k};
+      continue;
+    }
     Block32 next{};
     const bool room = k + block.n + 32 <= capacity;
     const bool more = room && take32(base + 32, block.next, next);
