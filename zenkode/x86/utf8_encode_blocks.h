@@ -175,24 +175,60 @@ ZENKODE_TARGET_AVX2 inline unsigned length_bits(
   return (popcount32(ascii_bits) + popcount32(below_800_bits)) / 2;
 }
 
+// Whether the 32 or 64 bytes from p lie within one page of 4096 bytes.
+inline bool same_page32(const void* p) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 32;
+}
+inline bool same_page64(const void* p) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64;
+}
+
 // Encodes whole blocks of 16 units from in on, at most `blocks` of them,
 // up to the first block that holds the terminator, into dst (room for 48
 // bytes a block); moves in past them and returns the bytes written. It
 // stores nothing at or past dst plus that count.
+//
+// Blocks of ASCII go first, with one test a block: u | (u - 1) has none
+// of the bits 0xFF80 for exactly the units 0x0001-0x007F, so the
+// terminator fails it too. Their 16 bytes are stored exactly, and cover what
+// the stores of a block before them left past its end.
 ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline std::size_t encode_blocks_avx2(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
-  __m256i v;
-  if (blocks == 0 || !load16(p, v)) return 0;
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m256i high = _mm256_set1_epi16(-0x80);
   for (;;) {
-    __m256i next;
+    // Two blocks a round while both lie within the page, then one.
+    for (; blocks >= 2 && same_page64(p); blocks -= 2, p += 32, d += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i w =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+      const __m256i bits =
+          _mm256_or_si256(_mm256_or_si256(v, _mm256_sub_epi16(v, one)),
+                          _mm256_or_si256(w, _mm256_sub_epi16(w, one)));
+      if (!_mm256_testz_si256(bits, high)) break;
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(d),
+          _mm256_permute4x64_epi64(_mm256_packus_epi16(v, w), 0xD8));
+    }
+    for (; blocks != 0 && same_page32(p); --blocks, p += 16, d += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      if (!_mm256_testz_si256(_mm256_or_si256(v, _mm256_sub_epi16(v, one)),
+                              high))
+        break;
+      store16(d, _mm_packus_epi16(_mm256_castsi256_si128(v),
+                                  _mm256_extracti128_si256(v, 1)));
+    }
+    __m256i v;
+    if (blocks == 0 || !load16(p, v)) break;
     p += 16;
-    if (--blocks != 0 && load16(p, next)) {
+    --blocks;
+    __m256i next;
+    if (blocks != 0 && load16(p, next)) {
       // The next block writes at least 16 bytes from d on, over whatever
       // this one's stores left past its end.
       d += encode16(d, v);
-      v = next;
       continue;
     }
     u8 scratch[64];

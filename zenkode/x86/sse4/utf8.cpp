@@ -366,21 +366,32 @@ ZENKODE_TARGET_SSE4 inline void copy16_48(u8* dst, const u8* src,
 }
 
 // Whole blocks of 16 units from in on, as enc::encode_blocks_avx2() takes
-// them: at most `blocks`, up to the first that holds the terminator; the
-// last one made in a scratch buffer and copied exactly.
+// them: at most `blocks`, up to the first that holds the terminator;
+// blocks of ASCII with one test each, and the last block made in a
+// scratch buffer and copied exactly.
 ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN std::size_t encode_blocks(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
-  __m128i a, b;
-  if (blocks == 0 || !load_units(p, a, b)) return 0;
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i high = _mm_set1_epi16(-0x80);
   for (;;) {
-    __m128i next_a, next_b;
+    for (; blocks != 0 && enc::same_page32(p); --blocks, p += 16, d += 16) {
+      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8));
+      if (!_mm_testz_si128(_mm_or_si128(_mm_or_si128(a, _mm_sub_epi16(a, one)),
+                                        _mm_or_si128(b, _mm_sub_epi16(b, one))),
+                           high))
+        break;
+      store16(d, _mm_packus_epi16(a, b));
+    }
+    __m128i a, b;
+    if (blocks == 0 || !load_units(p, a, b)) break;
     p += 16;
-    if (--blocks != 0 && load_units(p, next_a, next_b)) {
+    --blocks;
+    __m128i next_a, next_b;
+    if (blocks != 0 && load_units(p, next_a, next_b)) {
       d += encode16(d, a, b);
-      a = next_a;
-      b = next_b;
       continue;
     }
     u8 scratch[64];
