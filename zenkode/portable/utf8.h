@@ -39,6 +39,25 @@ ZENKODE_NO_ASAN inline bool ascii_units(const u16* p) noexcept {
   return ((x | (x - 0x0001000100010001u)) & 0xFF80FF80FF80FF80u) == 0;
 }
 
+// The UTF-8 bytes of the 4 units at p, unless one of them is the
+// terminator (then 0). A lane's high bit marks it nonzero after
+// ((v & 0x7FFF) + 0x7FFF) | v, which never carries into the next lane; a
+// unit takes one byte, one more from 0x80 on and one more from 0x800 on.
+ZENKODE_NO_ASAN inline unsigned utf8_bytes4(const u16* p) noexcept {
+  constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFu;
+  constexpr std::uint64_t kHigh = 0x8000800080008000u;
+  const auto nonzero = [](std::uint64_t v) {
+    return (((v & kLow15) + kLow15) | v) & kHigh;
+  };
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  if (nonzero(x) != kHigh) return 0;
+  const std::uint64_t flags = (nonzero(x & 0xFF80FF80FF80FF80u) >> 15) +
+                              (nonzero(x & 0xF800F800F800F800u) >> 15);
+  // The four lanes' sums (0 to 2 each) added in the top lane.
+  return 4 + static_cast<unsigned>((flags * 0x0001000100010001u) >> 48);
+}
+
 // Takes the ASCII character at p (0x01-0x7F) into dst with room for
 // `room` units, and the 7 after it too where a whole word of 8 is ASCII;
 // returns the bytes taken, 0 when there is no room. Out is u8 or u16.
@@ -153,7 +172,7 @@ ZENKODE_NO_ASAN inline Step<u16> ucs2_to_utf8_count(
   std::size_t k = 0;
   while (limit == nullptr || p < limit) {
     if (aligned8(p)) {
-      for (; p != limit && ascii_units(p); p += 4) k += 4;
+      for (unsigned n; p != limit && (n = utf8_bytes4(p)) != 0; p += 4) k += n;
       if (p == limit) break;
     }
     const u32 unit = *p;
