@@ -27,7 +27,51 @@ ZENKODE_TARGET_AVX512 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
   unsigned offset = block_offset(in, 64);
   const u8* base = in - offset;
   std::size_t chars = 0;
-  for (Block64 b{}; take64(base, offset, b); base += 64, offset = b.next) {
+  Block64 b{};
+  if (!take64(base, offset, b)) return {in, 0};
+  chars += bits::popcount(b.starts);
+  base += 64;
+  // Then whole blocks with no offset to mask: a block's first bytes that
+  // the block before carries over are continuation bytes its lead bytes
+  // call for, like any others. Nothing but the carried bits passes from
+  // block to block, so the blocks' checks overlap. The block after is read
+  // once the block holds no terminator, for the bytes it carries into it.
+  unsigned carried = b.next == 0 ? 0 : b.next == 1 ? 1 : 3;
+  const __m512i c0 = _mm512_set1_epi8(-0x40);
+  const auto continuation = [c0](__m512i v) ZENKODE_TARGET_AVX512 {
+    return static_cast<u64>(_mm512_cmpeq_epi8_mask(_mm512_and_si512(v, c0),
+                                                   _mm512_set1_epi8(-0x80)));
+  };
+  __m512i v = load64(base);
+  for (;;) {
+    if (_mm512_test_epi8_mask(v, v) != ~u64{0}) break;
+    prefetch(base);
+    const __m512i w = load64(base + 64);
+    if ((static_cast<u64>(_mm512_movepi8_mask(v)) | carried) == 0) {
+      // ASCII, owing nothing to the block before.
+      chars += 64;
+      base += 64;
+      v = w;
+      continue;
+    }
+    const u64 cont = continuation(v);
+    const u64 lead = _mm512_cmpge_epu8_mask(v, c0);
+    const u64 lead3 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(-0x20));
+    const u64 unsafe = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(-0x10)) |
+                       _mm512_cmpeq_epi8_mask(
+                           _mm512_and_si512(v, _mm512_set1_epi8(-0x21)), c0);
+    const unsigned out = static_cast<unsigned>(lead >> 63 | lead3 >> 62);
+    if ((unsafe | ((lead << 1 | lead3 << 2 | carried) ^ cont) |
+         (out & ~continuation(w) & 3)) != 0) {
+      break;
+    }
+    chars += 64 - bits::popcount(cont);
+    carried = out;
+    base += 64;
+    v = w;
+  }
+  offset = carried_offset(carried);
+  for (; take64(base, offset, b); base += 64, offset = b.next) {
     prefetch(base);
     chars += bits::popcount(b.starts);
   }
