@@ -46,14 +46,55 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
   unsigned offset = block_offset(in, 32);
   const u8* base = in - offset;
   std::size_t chars = 0;
-  for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
+  Block32 b{};
+  if (!take32(base, offset, b)) return {in, 0};
+  chars += b.n;
+  base += 32;
+  // Then whole blocks as take32() takes them, but with no offset to mask:
+  // a block's first bytes that the block before carries over are
+  // continuation bytes its lead bytes call for, like any others, and
+  // nothing but the carried bits passes from block to block.
+  unsigned carried = b.next == 0 ? 0 : b.next == 1 ? 1 : 3;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c0 = _mm256_set1_epi8(-0x40);
+  for (;;) {
+    const __m256i v = load32(base);
+    if (mask(_mm256_cmpeq_epi8(v, zero)) != 0) break;
+    prefetch(base);
+    const std::uint32_t high = mask(v);
+    if ((high | carried) == 0) {
+      chars += 32;
+      base += 32;
+      continue;
+    }
+    // A block of sequences also needs the next one free of terminators,
+    // as the converting kernel does.
+    const __m256i w = load32(base + 32);
+    const __m256i x = _mm256_xor_si256(v, _mm256_set1_epi8(-0x80));
+    const std::uint32_t lead =
+        mask(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x3F)));
+    const std::uint32_t lead3 =
+        mask(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x5F)));
+    const std::uint32_t unsafe =
+        mask(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x6F))) |
+        mask(_mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(-0x21)),
+                               c0));
+    const std::uint32_t cont = high & ~lead;
+    const unsigned out = lead >> 31 | lead3 >> 30;
+    const unsigned next_cont = mask(
+        _mm256_cmpeq_epi8(_mm256_and_si256(w, c0), _mm256_set1_epi8(-0x80)));
+    if ((unsafe | ((lead << 1 | lead3 << 2 | carried) ^ cont) |
+         (out & ~next_cont & 3) | mask(_mm256_cmpeq_epi8(w, zero))) != 0) {
+      break;
+    }
+    chars += 32 - bits::popcount(cont);
+    carried = out;
+    base += 32;
+  }
+  offset = carried_offset(carried);
+  for (; take32(base, offset, b); base += 32, offset = b.next) {
     prefetch(base);
     chars += b.n;
-    if (b.ascii) {
-      const std::size_t run = ascii_blocks(base + 32, ~std::size_t{0});
-      base += run;
-      chars += run;
-    }
   }
   return {base + offset, chars};
 }
