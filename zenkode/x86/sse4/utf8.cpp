@@ -227,14 +227,52 @@ ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
   unsigned offset = dec::block_offset(in, 32);
   const u8* base = in - offset;
   std::size_t chars = 0;
-  for (Block32 b{}; take32(base, offset, b); base += 32, offset = b.next) {
+  Block32 b{};
+  if (!take32(base, offset, b)) return {in, 0};
+  chars += b.n;
+  base += 32;
+  // Then whole blocks with no offset to mask, as the AVX2 kernel measures
+  // them: only the carried bits pass from block to block.
+  unsigned carried = b.next == 0 ? 0 : b.next == 1 ? 1 : 3;
+  const __m128i c0 = _mm_set1_epi8(-0x40);
+  const __m128i tag = _mm_set1_epi8(-0x80);
+  for (;;) {
+    const Pair v = {load16(base), load16(base + 16)};
+    if (zeros(v) != 0) break;
+    dec::prefetch(base);
+    const std::uint32_t high = mask(v);
+    if ((high | carried) == 0) {
+      chars += 32;
+      base += 32;
+      continue;
+    }
+    // A block of sequences also needs the next one free of terminators,
+    // as the converting kernel does.
+    const Pair w = {load16(base + 32), load16(base + 48)};
+    const Pair x = {_mm_xor_si128(v.lo, tag), _mm_xor_si128(v.hi, tag)};
+    const std::uint32_t lead = above(x, 0x3F);
+    const std::uint32_t lead3 = above(x, 0x5F);
+    const __m128i clear = _mm_set1_epi8(-0x21);
+    const std::uint32_t unsafe =
+        above(x, 0x6F) |
+        mask(Pair{_mm_cmpeq_epi8(_mm_and_si128(v.lo, clear), c0),
+                  _mm_cmpeq_epi8(_mm_and_si128(v.hi, clear), c0)});
+    const std::uint32_t cont = high & ~lead;
+    const unsigned out = lead >> 31 | lead3 >> 30;
+    const unsigned next_cont =
+        mask(_mm_cmpeq_epi8(_mm_and_si128(w.lo, c0), tag));
+    if ((unsafe | ((lead << 1 | lead3 << 2 | carried) ^ cont) |
+         (out & ~next_cont & 3) | zeros(w)) != 0) {
+      break;
+    }
+    chars += 32 - bits::popcount(cont);
+    carried = out;
+    base += 32;
+  }
+  offset = dec::carried_offset(carried);
+  for (; take32(base, offset, b); base += 32, offset = b.next) {
     dec::prefetch(base);
     chars += b.n;
-    if (b.ascii) {
-      const std::size_t run = ascii_blocks(base + 32, ~std::size_t{0});
-      base += run;
-      chars += run;
-    }
   }
   return {base + offset, chars};
 }
