@@ -58,15 +58,18 @@ ZENKODE_TARGET_SSE inline unsigned zero_units(__m128i v) noexcept {
 // Every position from c on (none when c is 64).
 constexpr u64 from(unsigned c) noexcept { return c < 64 ? ~u64{0} << c : 0; }
 
+// Bytes set to 0xFF where a byte of v lies in first..last.
+ZENKODE_TARGET_SSE inline __m128i in(__m128i v, char first,
+                                     char last) noexcept {
+  return _mm_and_si128(
+      _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
+      _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
+}
+
 // Sixteen base64 digits to the six units they spell: units 0-2 in the low
 // 8 bytes and 3-5 in the high 8 bytes, each followed by a unit of no
 // meaning.
 ZENKODE_TARGET_SSE inline __m128i decode_16_digits(__m128i b) noexcept {
-  const auto in = [](__m128i v, char first, char last) {
-    return _mm_and_si128(
-        _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
-        _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
-  };
   // The 6-bit values: 'A'-'Z' 0-25, 'a'-'z' 26-51, '0'-'9' 52-61, '+' 62,
   // '/' 63.
   const __m128i offset = _mm_or_si128(
@@ -145,14 +148,13 @@ struct Ops {
   // blocks for the last part.
   ZENKODE_TARGET_SSE static void narrow(u8* dst, const u16* src,
                                         std::size_t n) noexcept {
-    const auto eight = [](const u16* s) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      return _mm_packus_epi16(v, v);
-    };
     if (n >= 8) {
       for (std::size_t i = 0;; i += 8) {
         if (i + 8 > n) i = n - 8;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), eight(src + i));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packus_epi16(v, v));
         if (i + 8 == n) return;
       }
     }
@@ -162,15 +164,14 @@ struct Ops {
   // n bytes to n units, stored exactly.
   ZENKODE_TARGET_SSE static void widen(u16* dst, const u8* src,
                                        std::size_t n) noexcept {
-    const auto eight = [](const u8* s) {
-      return _mm_unpacklo_epi8(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)),
-          _mm_setzero_si128());
-    };
     if (n >= 8) {
       for (std::size_t i = 0;; i += 8) {
         if (i + 8 > n) i = n - 8;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), eight(src + i));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + i),
+            _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)),
+                _mm_setzero_si128()));
         if (i + 8 == n) return;
       }
     }
