@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/types.h"
@@ -88,10 +89,28 @@ constexpr DigitPairs make_digit_pairs() noexcept {
 }
 inline constexpr DigitPairs kDigitPairs = make_digit_pairs();
 
-inline void put_pair(u8* dst, u32 bits12) noexcept {
-  const u16 pair = kDigitPairs.pair[bits12 & 0xFFF];
-  dst[0] = static_cast<u8>(pair);
-  dst[1] = static_cast<u8>(pair >> 8);
+// Stores the n <= 8 low bytes of v at dst, lowest first.
+inline void put_bytes(u8* dst, std::uint64_t v, std::size_t n) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (n >= 4) {  // the first four bytes and the last four
+    const auto head = static_cast<std::uint32_t>(v);
+    const auto tail = static_cast<std::uint32_t>(v >> (8 * (n - 4)));
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < n; ++k) dst[k] = static_cast<u8>(v >> (8 * k));
+}
+
+// The digits of 48 bits: eight, first in the low byte.
+inline std::uint64_t digits48(std::uint64_t bits) noexcept {
+  std::uint64_t digits = 0;
+  for (int k = 0; k < 4; ++k) {
+    digits |= std::uint64_t{kDigitPairs.pair[(bits >> (36 - 12 * k)) & 0xFFF]}
+              << (16 * k);
+  }
+  return digits;
 }
 
 // Writes the n units at units as base64 digits at dst, the last digit
@@ -100,25 +119,35 @@ inline void put_pair(u8* dst, u32 bits12) noexcept {
 inline void put_digits(u8* dst, const u16* units, std::size_t n) noexcept {
   std::size_t i = 0;
   for (; i + 3 <= n; i += 3, dst += 8) {
-    const std::uint64_t bits = std::uint64_t{units[i]} << 32 |
-                               std::uint64_t{units[i + 1]} << 16 | units[i + 2];
-    for (int k = 0; k < 4; ++k)
-      put_pair(dst + 2 * k, u32(bits >> (36 - 12 * k)));
+    put_bytes(dst,
+              digits48(std::uint64_t{units[i]} << 32 |
+                       std::uint64_t{units[i + 1]} << 16 | units[i + 2]),
+              8);
   }
-  if (n - i == 1) {
-    put_pair(dst, units[i] >> 4);
-    dst[2] = base64_digit(u32{units[i]} << 2);
-  } else if (n - i == 2) {
-    const u32 bits = u32{units[i]} << 16 | units[i + 1];
-    put_pair(dst, bits >> 20);
-    put_pair(dst + 2, bits >> 8);
-    dst[4] = base64_digit(bits >> 2);
-    dst[5] = base64_digit(bits << 4);
+  // One unit is 3 digits, two are 6: the top of 48 bits.
+  if (n - i == 1) put_bytes(dst, digits48(std::uint64_t{units[i]} << 32), 3);
+  if (n - i == 2) {
+    put_bytes(dst,
+              digits48(std::uint64_t{units[i]} << 32 |
+                       std::uint64_t{units[i + 1]} << 16),
+              6);
   }
 }
 
 // '+', the digits of the n units and '-': exactly encoded_length(n) bytes.
+// The short runs that most texts have, of one or two units, are 5 or 8
+// bytes stored at once.
 inline void put_run(u8* dst, const u16* units, std::size_t n) noexcept {
+  if (n - 1 < 2) {
+    const std::uint64_t bits = std::uint64_t{units[0]} << 32 |
+                               (n == 2 ? std::uint64_t{units[1]} << 16 : 0);
+    const std::size_t last = 8 * (encoded_length(n) - 1);
+    const std::uint64_t mark = std::uint64_t{0xFF} << last;
+    const std::uint64_t run =
+        (('+' | digits48(bits) << 8) & ~mark) | (std::uint64_t{'-'} << last);
+    put_bytes(dst, run, encoded_length(n));
+    return;
+  }
   dst[0] = '+';
   put_digits(dst + 1, units, n);
   dst[encoded_length(n) - 1] = '-';

@@ -14,23 +14,28 @@
 // its units, from windows of 64 units or bytes classified at once into bit
 // masks, so that a short run costs a bit scan (Windows).
 
-// Where runs end, one character at a time.
+// Where runs end, one character at a time, four at a time over direct
+// characters (the bulk of most texts).
 template <bool kStrict>
 struct PlainUnits {
   explicit PlainUnits(const u16*) noexcept {}
+  static bool direct(u16 u) noexcept { return utf7::direct(u, kStrict); }
   static const u16* direct_end(const u16* p) noexcept {
-    while (utf7::direct(*p, kStrict)) ++p;
+    while (direct(p[0]) && direct(p[1]) && direct(p[2]) && direct(p[3])) p += 4;
+    while (direct(*p)) ++p;
     return p;
   }
   static const u16* run_end(const u16* p) noexcept {
-    while (*p != 0 && !utf7::direct(*p, kStrict)) ++p;
+    while (*p != 0 && !direct(*p)) ++p;
     return p;
   }
 };
 struct PlainBytes {
   explicit PlainBytes(const u8*) noexcept {}
+  static bool direct(u8 b) noexcept { return utf7::direct(b, false); }
   static const u8* direct_end(const u8* p) noexcept {
-    while (utf7::direct(*p, false)) ++p;
+    while (direct(p[0]) && direct(p[1]) && direct(p[2]) && direct(p[3])) p += 4;
+    while (direct(*p)) ++p;
     return p;
   }
   static const u8* run_end(const u8* p) noexcept {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zenkode/chars/utf7.h"
 #include "zenkode/engine/bits.h"
@@ -157,6 +158,19 @@ struct Ops {
                          _mm_packus_epi16(v, v));
         if (i + 8 == n) return;
       }
+    }
+    if (n >= 4) {
+      // Four units at each end, packed and stored as four bytes.
+      const __m128i v = _mm_unpacklo_epi64(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + n - 4)));
+      const __m128i b = _mm_packus_epi16(v, v);
+      const auto head = static_cast<std::uint32_t>(_mm_cvtsi128_si32(b));
+      const auto tail =
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(b, 4)));
+      std::memcpy(dst, &head, 4);
+      std::memcpy(dst + n - 4, &tail, 4);
+      return;
     }
     for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<u8>(src[i]);
   }
