@@ -149,15 +149,26 @@ struct Ops {
   // blocks for the last part.
   ZENKODE_TARGET_SSE static void narrow(u8* dst, const u16* src,
                                         std::size_t n) noexcept {
+    if (n >= 16) {
+      for (std::size_t i = 0;; i += 16) {
+        if (i + 16 > n) i = n - 16;
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + i),
+            _mm_packus_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)),
+                _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(src + i + 8))));
+        if (i + 16 == n) return;
+      }
+    }
     if (n >= 8) {
-      for (std::size_t i = 0;; i += 8) {
-        if (i + 8 > n) i = n - 8;
+      for (const std::size_t i : {std::size_t{0}, n - 8}) {
         const __m128i v =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
                          _mm_packus_epi16(v, v));
-        if (i + 8 == n) return;
       }
+      return;
     }
     if (n >= 4) {
       // Four units at each end, packed and stored as four bytes.
@@ -178,16 +189,28 @@ struct Ops {
   // n bytes to n units, stored exactly.
   ZENKODE_TARGET_SSE static void widen(u16* dst, const u8* src,
                                        std::size_t n) noexcept {
+    const __m128i zero = _mm_setzero_si128();
+    if (n >= 16) {
+      for (std::size_t i = 0;; i += 16) {
+        if (i + 16 > n) i = n - 16;
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8),
+                         _mm_unpackhi_epi8(v, zero));
+        if (i + 16 == n) return;
+      }
+    }
     if (n >= 8) {
-      for (std::size_t i = 0;; i += 8) {
-        if (i + 8 > n) i = n - 8;
+      for (const std::size_t i : {std::size_t{0}, n - 8}) {
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(dst + i),
             _mm_unpacklo_epi8(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)),
-                _mm_setzero_si128()));
-        if (i + 8 == n) return;
+                zero));
       }
+      return;
     }
     for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
   }
