@@ -17,20 +17,6 @@ namespace zenkode {
 i32 kanji_code_type(const u8* text, i32 length, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, kanji_code_type, text, length);
 }
-i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, utf7_encode, out, units, size, n);
-}
-i32 utf7_decode(u16* out, const u8* in, u32 size, i32* consumed,
-                Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, utf7_decode, out, in, size, consumed);
-}
-i32 utf16_to_utf7(u8* out, const u16* in, u32 size, i32 strict,
-                  Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, utf16_to_utf7, out, in, size, strict);
-}
-i32 utf7_to_unicode(u16* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, utf7_to_unicode, out, in, size);
-}
 i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,
                       Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, sjis_to_iso2022jp, out, in, size, mode);

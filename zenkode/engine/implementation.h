@@ -39,6 +39,12 @@ struct Implementation {
   Kernel<u8, u8> sjis_to_euc;
   // EUC-JP to Shift_JIS: ASCII and plane-1 pairs 0xA1-0xFE 0xA1-0xFE.
   Kernel<u8, u8> euc_to_sjis;
+  // UCS-2 to UTF-7, normal and strict, and back: direct characters, '+'
+  // and whole base64 runs; the decoder stops at a byte refused outside a
+  // run.
+  Kernel<u16, u8> ucs2_to_utf7;
+  Kernel<u16, u8> ucs2_to_utf7_strict;
+  Kernel<u8, u16> utf7_to_ucs2;
 
   // Run finders: how many bytes from p lie in the set (which never holds
   // the terminator), and how many bytes or units from p are 0x01-0x7F.

@@ -25,6 +25,14 @@ Step<u8> sjis_to_euc_count(const u8* in) noexcept;
 Step<u8> euc_to_sjis(const u8* in, u8* dst, std::size_t capacity) noexcept;
 Step<u8> euc_to_sjis_count(const u8* in) noexcept;
 
+Step<u16> ucs2_to_utf7(const u16* in, u8* dst, std::size_t capacity) noexcept;
+Step<u16> ucs2_to_utf7_count(const u16* in) noexcept;
+Step<u16> ucs2_to_utf7_strict(const u16* in, u8* dst,
+                              std::size_t capacity) noexcept;
+Step<u16> ucs2_to_utf7_strict_count(const u16* in) noexcept;
+Step<u8> utf7_to_ucs2(const u8* in, u16* dst, std::size_t capacity) noexcept;
+Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
+
 std::size_t span(const u8* p, const ByteRanges& set) noexcept;
 std::size_t ascii_run(const u8* p) noexcept;
 std::size_t ascii_run16(const u16* p) noexcept;

@@ -24,6 +24,17 @@ ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_sjis(const u16* in, u8* dst,
                                              std::size_t capacity) noexcept;
 ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
 
+ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf7(const u16* in, u8* dst,
+                                             std::size_t capacity) noexcept;
+ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf7_count(const u16* in) noexcept;
+ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf7_strict(
+    const u16* in, u8* dst, std::size_t capacity) noexcept;
+ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf7_strict_count(
+    const u16* in) noexcept;
+ZENKODE_TARGET_AVX512 Step<u8> utf7_to_ucs2(const u8* in, u16* dst,
+                                            std::size_t capacity) noexcept;
+ZENKODE_TARGET_AVX512 Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
+
 }  // namespace zenkode::avx512
 
 #endif  // ZENKODE_X86_AVX512_KERNELS_H

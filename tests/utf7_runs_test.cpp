@@ -1,8 +1,9 @@
-// The UTF-7 converters' block paths (windows of 64 units or bytes, base64
-// of whole runs) against a plain model of the encoding, on every tier the
-// processor runs, for runs of every length up to a few blocks, at every
-// position of the text relative to the 32-byte blocks and the 64-unit
-// windows, and with the terminator at every place in the last block.
+// The UTF-7 converters' kernels (the runs' ends found from windows of 64
+// units or bytes, base64 of whole runs) against a plain model of the
+// encoding, on every tier the processor runs, for runs of every length up
+// to a few blocks, at every position of the text relative to the aligned
+// blocks and the 64-unit windows, and with the terminator at every place
+// in the last block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
