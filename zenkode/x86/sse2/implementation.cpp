@@ -14,9 +14,17 @@ const Implementation& implementation() noexcept {
       {ucs2_to_sjis, ucs2_to_sjis_count, 1},
       {jis_pairs::sse::sjis_to_euc, jis_pairs::sse::sjis_to_euc_count, 1},
       {jis_pairs::sse::euc_to_sjis, jis_pairs::sse::euc_to_sjis_count, 1},
+      {jis_pairs::sse::jis_to_sjis, jis_pairs::sse::jis_to_sjis_count, 1},
+      {jis_pairs::sse::sjis_to_jis_plane1,
+       jis_pairs::sse::sjis_to_jis_plane1_count, 1},
+      {jis_pairs::sse::sjis_to_jis_x0208,
+       jis_pairs::sse::sjis_to_jis_x0208_count, 1},
+      {jis_pairs::sse::sjis_to_jis_x0208_strict,
+       jis_pairs::sse::sjis_to_jis_x0208_strict_count, 1},
       span,
       ascii_run,
       ascii_run16,
+      sjis_run,
   };
   return kTable;
 }
