@@ -25,7 +25,7 @@ const Implementation& implementation() noexcept {
       span,
       sse2::ascii_run,
       sse2::ascii_run16,
-      sse2::sjis_run,
+      sjis_run,
   };
   return kTable;
 }

@@ -27,6 +27,8 @@ ZENKODE_TARGET_AVX2 Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
 
 ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
                                      const ByteRanges& set) noexcept;
+ZENKODE_TARGET_AVX2 std::size_t sjis_run(const u8* p,
+                                         const ByteRanges& leads) noexcept;
 
 }  // namespace zenkode::avx2
 

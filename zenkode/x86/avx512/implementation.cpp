@@ -26,7 +26,7 @@ const Implementation& implementation() noexcept {
       avx2::span,
       sse2::ascii_run,
       sse2::ascii_run16,
-      sse2::sjis_run,
+      sjis_run,
   };
   return kTable;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/kernel.h"
 
@@ -23,6 +24,9 @@ ZENKODE_TARGET_AVX512 Step<u8> sjis_to_ucs2_count(const u8* in) noexcept;
 ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_sjis(const u16* in, u8* dst,
                                              std::size_t capacity) noexcept;
 ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_sjis_count(const u16* in) noexcept;
+
+ZENKODE_TARGET_AVX512 std::size_t sjis_run(const u8* p,
+                                           const ByteRanges& leads) noexcept;
 
 }  // namespace zenkode::avx512
 

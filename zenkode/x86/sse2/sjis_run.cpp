@@ -1,12 +1,5 @@
 // The sse2 tier's run of Shift_JIS that the kana filters pass unchanged:
-// windows of up to 64 bytes, four aligned 16-byte blocks, whose characters
-// the masks of their bytes tell apart (sjis::lead_bytes).
-//
-// The blocks are aligned loads, which may look at bytes before p and past
-// the terminator inside the block that holds them, never outside it: an
-// aligned block never crosses a page boundary, and loading ends with the
-// block of the terminator. AddressSanitizer cannot tell this from an
-// overflow, so the routine is not instrumented.
+// the window loop of x86/sjis_run_loop.h over aligned 16-byte blocks.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -20,6 +13,8 @@
 
 namespace zenkode::sse2 {
 namespace {
+
+#define ZENKODE_RUN_TARGET ZENKODE_TARGET_SSE
 
 // Bit i set where byte i lies in first..last: v - first, wrapping, is at
 // most last - first, which a saturating subtraction turns into 0.
@@ -38,77 +33,66 @@ struct Range {
   }
 };
 
-// The lead bytes of the set, as ranges of their own.
-struct LeadSet {
-  Range ranges[ByteRanges::kMost];
+// The classes of 16-byte blocks; kCount ranges of stopping lead bytes, or
+// any number up to ByteRanges::kMost for kCount 0xFF.
+template <unsigned kCount>
+struct Blocks {
+  static constexpr std::size_t kWidth = 16;
+
+  Range lead_low, lead_high, kana;
+  Range stop[ByteRanges::kMost];
   unsigned count;
 
-  ZENKODE_TARGET_SSE explicit LeadSet(const ByteRanges& set) noexcept
-      : count(set.count) {
+  ZENKODE_TARGET_SSE explicit Blocks(const ByteRanges& leads) noexcept
+      : lead_low(0x81, 0x9F),
+        lead_high(0xE0, 0xFC),
+        kana(0xA1, 0xDF),
+        count(kCount == 0xFF ? leads.count : kCount) {
     for (unsigned r = 0; r < count; ++r) {
-      ranges[r] = Range(set.first[r], set.last[r]);
+      stop[r] = Range(leads.first[r], leads.last[r]);
     }
   }
-  ZENKODE_TARGET_SSE unsigned operator()(__m128i v) const noexcept {
+
+  ZENKODE_TARGET_SSE ZENKODE_NO_ASAN std::uint64_t not_ascii(
+      const u8* block) const noexcept {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    return ~static_cast<unsigned>(
+               _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))) &
+           0xFFFFu;
+  }
+
+  template <typename Masks>
+  ZENKODE_TARGET_SSE ZENKODE_NO_ASAN void classify(const u8* block,
+                                                   Masks& m) const noexcept {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    m.zero = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    m.lead = lead_low(v) | lead_high(v);
+    m.kana = kana(v);
     unsigned in = 0;
-    for (unsigned r = 0; r < count; ++r) in |= ranges[r](v);
-    return in;
+    for (unsigned r = 0; r < count; ++r) in |= stop[r](v);
+    m.stop_lead = in;
   }
 };
 
 }  // namespace
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN std::size_t sjis_run(
-    const u8* p, const ByteRanges& leads) noexcept {
-  const Range zero_byte(0x00, 0x00);
-  const Range lead_low(0x81, 0x9F);
-  const Range lead_high(0xE0, 0xFC);
-  const Range kana_byte(0xA1, 0xDF);
-  const LeadSet stop_set(leads);
-  std::size_t total = 0;
-  for (;;) {
-    // ASCII first, 16 bytes at a time: it passes unchanged, one byte a
-    // character.
-    const std::size_t ascii_bytes = ascii_run(p);
-    total += ascii_bytes;
-    p += ascii_bytes;
-    // The aligned 64 bytes around p; bit i of each mask is byte i of them.
-    // A block after the one that holds the terminator may lie on a page
-    // that cannot be read, so loading ends with that block.
-    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & 15;
-    const u8* base = p - offset;
-    std::uint64_t lead = 0, kana = 0, zero = 0, stop_lead = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
-      const int shift = 16 * k;
-      // Zero bytes before p are none of the text's business.
-      const unsigned z = zero_byte(v) & (k == 0 ? ~0u << offset : ~0u);
-      lead |= static_cast<std::uint64_t>(lead_low(v) | lead_high(v)) << shift;
-      kana |= static_cast<std::uint64_t>(kana_byte(v)) << shift;
-      zero |= static_cast<std::uint64_t>(z) << shift;
-      stop_lead |= static_cast<std::uint64_t>(stop_set(v)) << shift;
-      if (z != 0) break;
-    }
-    // From p on: bit 0 is p, a character boundary.
-    lead >>= offset;
-    kana >>= offset;
-    zero >>= offset;
-    stop_lead >>= offset;
-    const unsigned valid = 64 - static_cast<unsigned>(offset);
+#include "zenkode/x86/sjis_run_loop.h"
 
-    const std::uint64_t lead_bytes = sjis::lead_bytes(lead);
-    const std::uint64_t trails = lead_bytes << 1;
-    const std::uint64_t stops = zero | (kana & ~trails) |
-                                (lead_bytes & (zero >> 1)) |
-                                (lead_bytes & stop_lead);
-    if (stops != 0) return total + bits::first_bit(stops);
-    // A lead byte in the last place has its trail byte beyond the window:
-    // the next window starts at it.
-    const std::size_t n = valid - ((lead_bytes >> (valid - 1)) & 1);
-    total += n;
-    p += n;
+ZENKODE_TARGET_SSE std::size_t sjis_run(const u8* p,
+                                        const ByteRanges& leads) noexcept {
+  // The numbers of ranges the filters pass, known to the compiler: their
+  // vectors stay in registers and the loop over them is unrolled.
+  switch (leads.count) {
+    case 0:
+      return run<Blocks<0>>(p, leads);
+    case 3:
+      return run<Blocks<3>>(p, leads);
+    default:
+      return run<Blocks<0xFF>>(p, leads);
   }
 }
+
+#undef ZENKODE_RUN_TARGET
 
 }  // namespace zenkode::sse2
