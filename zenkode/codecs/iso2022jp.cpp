@@ -248,28 +248,49 @@ constexpr ByteRanges kAsciiRun = {{0x01, kEsc - 1}, {kEsc + 1, 0xFF}};
 constexpr ByteRanges kRomanRun = {
     {0x01, kShiftOut - 1}, {kShiftOut + 1, kEsc - 1}, {kEsc + 1, 0xFF}};
 
+// The length of the run of set's bytes from p. Text between escapes is
+// often a few bytes (a word between kanji, a line end): those are looked
+// at here, and a longer run goes on with the tier's run finder, whose
+// set-up only pays off there.
+inline std::size_t run_of(const Implementation& tier, const u8* p,
+                          const ByteRanges& set) noexcept {
+  constexpr std::size_t kShort = 8;
+  for (std::size_t n = 0; n < kShort; ++n) {
+    if (!set.contains(p[n])) return n;
+  }
+  return kShort + tier.span(p + kShort, set);
+}
+
 template <typename S>
 i32 iso2022jp_to_sjis_with(S& sink, const u8* p,
                            const Implementation& tier) noexcept {
   State state = State::ascii;
   for (;;) {
     if (state == State::ascii || state == State::roman) {
-      const std::size_t n =
-          tier.span(p, state == State::ascii ? kAsciiRun : kRomanRun);
+      const std::size_t n = state == State::ascii ? run_of(tier, p, kAsciiRun)
+                                                  : run_of(tier, p, kRomanRun);
       if (n != 0) {
         if (!sink.put_run(p, n)) break;
         p += n;
       }
     } else if (state == State::jisx0208 || state == State::plane1) {
-      // The pairs with both bytes 0x21-0x7E, by the tier's kernel, and
-      // once it stopped for room one at a time.
-      p = sink.kernel(p, tier.jis_to_sjis).in;
-      while (p[0] - 0x21u < 0x5Eu && p[1] - 0x21u < 0x5Eu) {
-        const u16 code = jis::plane1_to_sjis(p[0], p[1]);
-        if (!sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code))) {
-          return sink.finish();
-        }
-        p += 2;
+      // The pairs with both bytes 0x21-0x7E: the first few one at a time
+      // (a word between two ASCII ones is often short), a longer run by
+      // the tier's kernel, and once that stopped for room the rest one at
+      // a time again.
+      const auto is_pair = [](const u8* q) {
+        return q[0] - 0x21u < 0x5Eu && q[1] - 0x21u < 0x5Eu;
+      };
+      const auto put_pair = [&sink](const u8* q) {
+        const u16 code = jis::plane1_to_sjis(q[0], q[1]);
+        return sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code));
+      };
+      for (int i = 0; i < 4 && is_pair(p); ++i, p += 2) {
+        if (!put_pair(p)) return sink.finish();
+      }
+      if (is_pair(p)) p = sink.kernel(p, tier.jis_to_sjis).in;
+      for (; is_pair(p); p += 2) {
+        if (!put_pair(p)) return sink.finish();
       }
     }
 
