@@ -254,7 +254,7 @@ constexpr ByteRanges kRomanRun = {
 // set-up only pays off there.
 inline std::size_t run_of(const Implementation& tier, const u8* p,
                           const ByteRanges& set) noexcept {
-  constexpr std::size_t kShort = 8;
+  constexpr std::size_t kShort = 16;
   for (std::size_t n = 0; n < kShort; ++n) {
     if (!set.contains(p[n])) return n;
   }
