@@ -1,4 +1,5 @@
-// SjisToEuc and EucToSjis through the exported interface.
+// SjisToEuc and EucToSjis on every tier this processor runs, in the form
+// of the exported functions.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,17 +10,62 @@
 #include "support/byte_converter.h"
 #include "support/protocol.h"
 #include "support/sjis_codes.h"
-#include "support/zenkode_api.h"
+#include "zenkode/engine/isa.h"
+#include "zenkode/internal.h"
 
 namespace {
 
+using zenkode::Isa;
 using zktest::check_cases;
 using zktest::convert;
 using zktest::hex;
 using zktest::unhex;
-using zktest::zk;
 
-TEST(SjisToEuc, Cases) {
+// The converters of one tier, in the form of the exported functions.
+template <Isa kIsa>
+int ZENKODE_CALL sjis_to_euc_on(char* out, const char* in, unsigned int size) {
+  return zenkode::sjis_to_euc(reinterpret_cast<zenkode::u8*>(out),
+                              reinterpret_cast<const zenkode::u8*>(in), size,
+                              kIsa);
+}
+template <Isa kIsa>
+int ZENKODE_CALL euc_to_sjis_on(char* out, const char* in, unsigned int size) {
+  return zenkode::euc_to_sjis(reinterpret_cast<zenkode::u8*>(out),
+                              reinterpret_cast<const zenkode::u8*>(in), size,
+                              kIsa);
+}
+
+struct Tier {
+  Isa isa;
+  zktest::ByteConverter SjisToEuc;
+  zktest::ByteConverter EucToSjis;
+};
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
+}
+template <Isa kIsa>
+constexpr Tier tier() {
+  return {kIsa, sjis_to_euc_on<kIsa>, euc_to_sjis_on<kIsa>};
+}
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+                           tier<Isa::avx2>(), tier<Isa::avx512>()};
+
+class EucTiers : public testing::TestWithParam<Tier> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
+    }
+  }
+  // The tier's converters, named as the exports are.
+  static const Tier& zk() { return GetParam(); }
+};
+class SjisToEuc : public EucTiers {};
+class EucToSjis : public EucTiers {};
+class EucConverters : public EucTiers {};
+
+TEST_P(SjisToEuc, Cases) {
   check_cases(zk().SjisToEuc,
               {
                   {"", "", 0},
@@ -55,7 +101,7 @@ TEST(SjisToEuc, Cases) {
               });
 }
 
-TEST(EucToSjis, Cases) {
+TEST_P(EucToSjis, Cases) {
   check_cases(zk().EucToSjis,
               {
                   {"", "", 0},
@@ -106,7 +152,7 @@ TEST(EucToSjis, Cases) {
 
 // A plane-2 character is SS3 plus two bytes, and SS3 is a piece of its
 // own: a buffer that is too small may end with it.
-TEST(SjisToEuc, Ss3FillsTheBufferOnItsOwn) {
+TEST_P(SjisToEuc, Ss3FillsTheBufferOnItsOwn) {
   struct BySize {
     unsigned size;
     int result;
@@ -129,14 +175,14 @@ TEST(SjisToEuc, Ss3FillsTheBufferOnItsOwn) {
   }
 }
 
-TEST(EucConverters, EmptyInputWithSizeZeroWritesNothing) {
+TEST_P(EucConverters, EmptyInputWithSizeZeroWritesNothing) {
   zktest::check_empty_input(zk().SjisToEuc);
   zktest::check_empty_input(zk().EucToSjis);
 }
 
 // Every well-formed double-byte code, assigned or not, written between
 // ASCII characters, survives the trip to EUC-JP and back.
-TEST(EucConverters, EveryDoubleByteCodeRoundTrips) {
+TEST_P(EucConverters, EveryDoubleByteCodeRoundTrips) {
   int failures = 0;
   zktest::for_each_double_byte([&](unsigned code) {
     const std::string sjis{'a', static_cast<char>(code >> 8),
@@ -150,12 +196,12 @@ TEST(EucConverters, EveryDoubleByteCodeRoundTrips) {
   EXPECT_EQ(failures, 0);
 }
 
-TEST(EucConverters, NeverReadPastTheTerminator) {
+TEST_P(EucConverters, NeverReadPastTheTerminator) {
   zktest::check_stops_at_terminator(zk().SjisToEuc);
   zktest::check_stops_at_terminator(zk().EucToSjis);
 }
 
-TEST(SjisToEuc, FollowsTheBufferProtocol) {
+TEST_P(SjisToEuc, FollowsTheBufferProtocol) {
   std::mt19937 rng(20240611);
   const std::vector<std::string> pieces = {
       "A",        "\n",       "\x88\x9F", "\xEF\xFC", "\xF0\x40", "\xFC\xF4",
@@ -170,7 +216,7 @@ TEST(SjisToEuc, FollowsTheBufferProtocol) {
   }
 }
 
-TEST(EucToSjis, FollowsTheBufferProtocol) {
+TEST_P(EucToSjis, FollowsTheBufferProtocol) {
   std::mt19937 rng(20240612);
   const std::vector<std::string> pieces = {
       "A",
@@ -251,7 +297,7 @@ bool is_half_width_katakana(const std::string& sjis) {
          static_cast<unsigned char>(sjis[0]) <= 0xDF;
 }
 
-TEST(SjisToEuc, AgreesWithPythonOnJisX0213) {
+TEST_P(SjisToEuc, AgreesWithPythonOnJisX0213) {
   const auto lines = read_fixture("jisx0213.txt");
   ASSERT_GT(lines.size(), 11000u);
   int compared = 0;
@@ -299,7 +345,7 @@ const struct {
      "value, so no JIS X 0212 character reaches it"},
 };
 
-TEST(EucToSjis, AgreesWithPythonOnJisX0212) {
+TEST_P(EucToSjis, AgreesWithPythonOnJisX0212) {
   const auto lines = read_fixture("x0212.txt");
   ASSERT_GT(lines.size(), 5000u);
   for (const FixtureLine& line : lines) {
@@ -313,5 +359,9 @@ TEST(EucToSjis, AgreesWithPythonOnJisX0212) {
     EXPECT_EQ(hex(ours), hex(expected)) << "EUC-JP " << hex(line.from);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiers, SjisToEuc, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, EucToSjis, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, EucConverters, testing::ValuesIn(kTiers));
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Shift_JIS -> ISO-2022-JP-3 in its three modes and ISO-2022-JP -> Shift_JIS,
-// through the exported functions.
+// on every tier this processor runs, in the form of the exported functions.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,13 +14,74 @@
 #include "support/protocol.h"
 #include "support/sjis_codes.h"
 #include "support/zenkode_api.h"
+#include "zenkode/engine/isa.h"
+#include "zenkode/internal.h"
 
 namespace {
 
-using zktest::zk;
+using zenkode::Isa;
 // An export, calling convention included (__stdcall on 32-bit Windows).
 using Converter = int(ZENKODE_CALL*)(char* out, const char* in,
                                      unsigned int size);
+using ModeConverter = int(ZENKODE_CALL*)(char* out, const char* in,
+                                         unsigned int size, int mode);
+
+// The converters of one tier, in the form of the exported functions.
+template <Isa kIsa>
+int ZENKODE_CALL sjis_to_iso2022jp_on(char* out, const char* in,
+                                      unsigned int size, int mode) {
+  return zenkode::sjis_to_iso2022jp(reinterpret_cast<zenkode::u8*>(out),
+                                    reinterpret_cast<const zenkode::u8*>(in),
+                                    size, mode, kIsa);
+}
+template <Isa kIsa, zenkode::Iso2022Mode kMode>
+int ZENKODE_CALL sjis_to_iso2022jp_in(char* out, const char* in,
+                                      unsigned int size) {
+  return sjis_to_iso2022jp_on<kIsa>(out, in, size, static_cast<int>(kMode));
+}
+template <Isa kIsa>
+int ZENKODE_CALL iso2022jp_to_sjis_on(char* out, const char* in,
+                                      unsigned int size) {
+  return zenkode::iso2022jp_to_sjis(reinterpret_cast<zenkode::u8*>(out),
+                                    reinterpret_cast<const zenkode::u8*>(in),
+                                    size, kIsa);
+}
+
+struct Tier {
+  Isa isa;
+  ModeConverter _sjis2iso2022jp;
+  Converter SjisToIso2022jp3;
+  Converter SjisToIso2022jp3Strict;
+  Converter SjisToIso2022jp3Compatible;
+  Converter Iso2022jpToSjis;
+};
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
+}
+template <Isa kIsa>
+constexpr Tier tier() {
+  using zenkode::Iso2022Mode;
+  return {kIsa,
+          sjis_to_iso2022jp_on<kIsa>,
+          sjis_to_iso2022jp_in<kIsa, Iso2022Mode::plain>,
+          sjis_to_iso2022jp_in<kIsa, Iso2022Mode::strict>,
+          sjis_to_iso2022jp_in<kIsa, Iso2022Mode::compatible>,
+          iso2022jp_to_sjis_on<kIsa>};
+}
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+                           tier<Isa::avx2>(), tier<Isa::avx512>()};
+
+class Iso2022jpTiers : public testing::TestWithParam<Tier> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
+    }
+  }
+  // The tier's converters, named as the exports are.
+  static const Tier& zk() { return GetParam(); }
+};
 
 // Byte strings written the way people write escape sequences: two-digit
 // tokens are hex bytes, "ESC" "SO" "SI" the control bytes, and any
@@ -85,25 +146,31 @@ std::string run(Converter convert, const std::string& in) {
   return run(convert, in.c_str());
 }
 
+class Iso2022jpGuardedInput : public Iso2022jpTiers {};
+class Iso2022jpProtocol : public Iso2022jpTiers {};
+class Iso2022jpPythonAgreement : public Iso2022jpTiers {};
+class Iso2022jpRoundTrip : public Iso2022jpTiers {};
+class Iso2022jpToSjis : public Iso2022jpTiers {};
+class SjisToIso2022jp3 : public Iso2022jpTiers {};
+
 struct Mode {
   const char* name;
   Converter convert;
 };
 
-const std::vector<Mode>& modes() {
-  static const std::vector<Mode> all{
-      {"plain", zk().SjisToIso2022jp3},
-      {"strict", zk().SjisToIso2022jp3Strict},
-      {"compatible", zk().SjisToIso2022jp3Compatible},
+std::vector<Mode> modes(const Tier& tier) {
+  return {
+      {"plain", tier.SjisToIso2022jp3},
+      {"strict", tier.SjisToIso2022jp3Strict},
+      {"compatible", tier.SjisToIso2022jp3Compatible},
   };
-  return all;
 }
 
-std::string encode(int mode, const std::string& sjis) {
-  return run(modes()[mode].convert, sjis);
+std::string encode(const Tier& tier, int mode, const std::string& sjis) {
+  return run(modes(tier)[mode].convert, sjis);
 }
-std::string decode(const std::string& iso) {
-  return run(zk().Iso2022jpToSjis, iso);
+std::string decode(const Tier& tier, const std::string& iso) {
+  return run(tier.Iso2022jpToSjis, iso);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,16 +238,17 @@ const EncodeCase kEncodeCases[] = {
     {"41 81", {"41 81", "41 81", "41 81"}},
 };
 
-TEST(SjisToIso2022jp3, EdgeCases) {
+TEST_P(SjisToIso2022jp3, EdgeCases) {
   for (const EncodeCase& c : kEncodeCases) {
     for (int mode = 0; mode < 3; ++mode) {
-      EXPECT_EQ(hex(encode(mode, bytes(c.input))), hex(bytes(c.expected[mode])))
-          << "input " << c.input << ", " << modes()[mode].name;
+      EXPECT_EQ(hex(encode(zk(), mode, bytes(c.input))),
+                hex(bytes(c.expected[mode])))
+          << "input " << c.input << ", " << modes(zk())[mode].name;
     }
   }
 }
 
-TEST(SjisToIso2022jp3, WrappersFixTheModeAndOtherModesAreCompatible) {
+TEST_P(SjisToIso2022jp3, WrappersFixTheModeAndOtherModesAreCompatible) {
   const std::string in = bytes("41 88 9F 88 A0 8A BF F0 40 B1 0A");
   for (const int mode : {0, 1, 2, 3, -1, 0x7FFFFFFF}) {
     const int measured = zk()._sjis2iso2022jp(nullptr, in.c_str(), 0, mode);
@@ -190,7 +258,7 @@ TEST(SjisToIso2022jp3, WrappersFixTheModeAndOtherModesAreCompatible) {
               measured);
     out.pop_back();
     const int as = mode == 0 || mode == 1 ? mode : 2;
-    EXPECT_EQ(hex(out), hex(encode(as, in))) << "mode " << mode;
+    EXPECT_EQ(hex(out), hex(encode(zk(), as, in))) << "mode " << mode;
   }
 }
 
@@ -213,7 +281,7 @@ void check_sizes(Converter convert, const std::string& in,
   }
 }
 
-TEST(SjisToIso2022jp3, EscapeAndCharacterAreStoredWholeOrNotAtAll) {
+TEST_P(SjisToIso2022jp3, EscapeAndCharacterAreStoredWholeOrNotAtAll) {
   check_sizes(zk().SjisToIso2022jp3Compatible, bytes("88 9F"),
               {{7, 5, "ESC $ B 30 21 00"},
                {6, 5, "ESC $ B 30 21 00"},
@@ -223,7 +291,7 @@ TEST(SjisToIso2022jp3, EscapeAndCharacterAreStoredWholeOrNotAtAll) {
                {2, -1, ""},
                {1, -1, ""},
                {0, -1, ""}});
-  for (const Mode& m : modes()) {
+  for (const Mode& m : modes(zk())) {
     check_sizes(m.convert, "", {{0, -1, ""}, {1, 0, "00"}});
   }
 }
@@ -278,43 +346,43 @@ const ByteCase kDecodeCases[] = {
     {"ESC ( I A1", "A1"},
 };
 
-TEST(Iso2022jpToSjis, EdgeCases) {
+TEST_P(Iso2022jpToSjis, EdgeCases) {
   for (const ByteCase& c : kDecodeCases) {
-    EXPECT_EQ(hex(decode(bytes(c.input))), hex(bytes(c.expected)))
+    EXPECT_EQ(hex(decode(zk(), bytes(c.input))), hex(bytes(c.expected)))
         << "input " << c.input;
   }
 }
 
-TEST(Iso2022jpToSjis, PairTakesItsSecondByteWhateverItIs) {
+TEST_P(Iso2022jpToSjis, PairTakesItsSecondByteWhateverItIs) {
   const auto pair = [](unsigned jis, int plane) {
-    return sjis_char(zk()._jis2sjis(jis, plane));
+    return sjis_char(zktest::zk()._jis2sjis(jis, plane));
   };
   // A control byte, an ESC and an 8-bit byte in second position are
   // consumed by the pair; what follows is read on in the same state.
-  EXPECT_EQ(hex(decode(bytes("ESC $ B 30 0A 30 21"))),
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ B 30 0A 30 21"))),
             hex(pair(0x300A, 1) + bytes("88 9F")));
-  EXPECT_EQ(hex(decode(bytes("ESC $ B 30 ESC ( B 41 42"))),
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ B 30 ESC ( B 41 42"))),
             hex(pair(0x301B, 1) + pair(0x2842, 1) + pair(0x4142, 1)));
-  EXPECT_EQ(hex(decode(bytes("ESC $ ( P 21 A1 ESC ( B 41"))),
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ ( P 21 A1 ESC ( B 41"))),
             hex(pair(0x21A1, 2) + "A"));
   // A pair cut by the terminator takes it as its second byte and ends the
   // text there.
-  EXPECT_EQ(hex(decode(bytes("ESC $ B 30"))), hex(pair(0x3000, 1)));
-  EXPECT_EQ(hex(decode(bytes("ESC $ ( O 41"))), hex(pair(0x4100, 1)));
-  EXPECT_EQ(hex(decode(bytes("ESC $ ( P 21"))), hex(pair(0x2100, 2)));
-  EXPECT_EQ(hex(decode(bytes("ESC $ ( P 22"))), "3F");
-  EXPECT_EQ(hex(decode(bytes("ESC $ ( D 30"))), "3F");
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ B 30"))), hex(pair(0x3000, 1)));
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ ( O 41"))), hex(pair(0x4100, 1)));
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ ( P 21"))), hex(pair(0x2100, 2)));
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ ( P 22"))), "3F");
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ ( D 30"))), "3F");
 }
 
-TEST(Iso2022jpToSjis, PairNeverPutsANulIntoTheText) {
+TEST_P(Iso2022jpToSjis, PairNeverPutsANulIntoTheText) {
   // These second bytes carry the arithmetic onto a trail byte of 0x00;
   // written as it is, that would end the text early.
-  EXPECT_EQ(hex(decode(bytes("ESC $ B 30 82 ESC ( B 41"))), "3F 41");
-  EXPECT_EQ(hex(decode(bytes("ESC $ B 31 E0 ESC ( B 41"))), "3F 41");
-  EXPECT_EQ(hex(decode(bytes("ESC $ ( P 21 E0 ESC ( B 41"))), "3F 41");
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ B 30 82 ESC ( B 41"))), "3F 41");
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ B 31 E0 ESC ( B 41"))), "3F 41");
+  EXPECT_EQ(hex(decode(zk(), bytes("ESC $ ( P 21 E0 ESC ( B 41"))), "3F 41");
 }
 
-TEST(Iso2022jpToSjis, CharacterIsStoredWholeOrNotAtAll) {
+TEST_P(Iso2022jpToSjis, CharacterIsStoredWholeOrNotAtAll) {
   check_sizes(zk().Iso2022jpToSjis, bytes("ESC $ B 30 21 31 21"),
               {{6, 4, "88 9F 89 40 00"},
                {5, 4, "88 9F 89 40 00"},
@@ -330,7 +398,7 @@ TEST(Iso2022jpToSjis, CharacterIsStoredWholeOrNotAtAll) {
 // ---------------------------------------------------------------------------
 // Never past the terminator.
 
-TEST(Iso2022jpGuardedInput, EncoderStopsAtTheTerminator) {
+TEST_P(Iso2022jpGuardedInput, EncoderStopsAtTheTerminator) {
   const ByteCase cases[] = {
       // (input, compatible output)
       {"41 88", "41 88"},      {"88 9F 81", "ESC $ B 30 21 81"}, {"FC", "FC"},
@@ -338,14 +406,14 @@ TEST(Iso2022jpGuardedInput, EncoderStopsAtTheTerminator) {
   };
   for (const ByteCase& c : cases) {
     const auto text = zktest::GuardedText::bytes(bytes(c.input));
-    for (const Mode& m : modes()) run(m.convert, text.chars());
+    for (const Mode& m : modes(zk())) run(m.convert, text.chars());
     EXPECT_EQ(hex(run(zk().SjisToIso2022jp3Compatible, text.chars())),
               hex(bytes(c.expected)))
         << c.input;
   }
 }
 
-TEST(Iso2022jpGuardedInput, DecoderStopsAtTheTerminator) {
+TEST_P(Iso2022jpGuardedInput, DecoderStopsAtTheTerminator) {
   const char* const inputs[] = {
       "ESC",           "ESC $",        "ESC $ (",           "ESC (",
       "ESC $ B 30",    "ESC $ @ 7E",   "ESC $ ( O 30",      "ESC $ ( P 21",
@@ -447,11 +515,11 @@ class Generator {
   std::mt19937 rng_;
 };
 
-TEST(Iso2022jpProtocol, HoldsForGeneratedInputs) {
+TEST_P(Iso2022jpProtocol, HoldsForGeneratedInputs) {
   Generator gen(0x150222);
   for (int i = 0; i < 300; ++i) {
     const std::string sjis = gen.sjis();
-    for (const Mode& m : modes()) {
+    for (const Mode& m : modes(zk())) {
       SCOPED_TRACE(std::string(m.name) + " of " + hex(sjis));
       zktest::check_converter(m.convert, sjis);
     }
@@ -461,35 +529,35 @@ TEST(Iso2022jpProtocol, HoldsForGeneratedInputs) {
   }
 }
 
-TEST(Iso2022jpRoundTrip, ShiftJisWithoutKanaComesBackUnchanged) {
+TEST_P(Iso2022jpRoundTrip, ShiftJisWithoutKanaComesBackUnchanged) {
   // Half-width katakana are widened on the way and ESC would be read as an
   // escape; everything else, malformed pairs included, survives.
   Generator gen(0x5151);
   for (int i = 0; i < 2000; ++i) {
     const std::string sjis = gen.sjis_without_kana();
     for (int mode = 0; mode < 3; ++mode) {
-      ASSERT_EQ(hex(decode(encode(mode, sjis))), hex(sjis))
-          << modes()[mode].name;
+      ASSERT_EQ(hex(decode(zk(), encode(zk(), mode, sjis))), hex(sjis))
+          << modes(zk())[mode].name;
     }
   }
 }
 
-TEST(Iso2022jpRoundTrip, EveryDoubleByteCodeBetweenAsciiCharacters) {
+TEST_P(Iso2022jpRoundTrip, EveryDoubleByteCodeBetweenAsciiCharacters) {
   for (int mode = 0; mode < 3; ++mode) {
     std::vector<std::string> failures;
     int codes = 0;
     zktest::for_each_double_byte([&](unsigned code) {
       ++codes;
       const std::string text = "A" + sjis_char(code) + "B";
-      const std::string iso = encode(mode, text);
-      if (decode(iso) != text) {
+      const std::string iso = encode(zk(), mode, text);
+      if (decode(zk(), iso) != text) {
         failures.push_back(hex(text) + " -> " + hex(iso) + " -> " +
-                           hex(decode(iso)));
+                           hex(decode(zk(), iso)));
       }
     });
     EXPECT_EQ(codes, 11280);
     EXPECT_TRUE(failures.empty())
-        << modes()[mode].name << ": " << failures.size() << " codes, first "
+        << modes(zk())[mode].name << ": " << failures.size() << " codes, first "
         << failures.front();
   }
 }
@@ -538,13 +606,13 @@ const Difference* difference_for(const std::string& sjis) {
   return nullptr;
 }
 
-TEST(Iso2022jpPythonAgreement, CompatibleModeWritesWhatPythonWrites) {
+TEST_P(Iso2022jpPythonAgreement, CompatibleModeWritesWhatPythonWrites) {
   const std::vector<Sample> samples = python_samples();
   ASSERT_GT(samples.size(), 11000u) << "fixture file missing or cut short";
   int compared = 0;
   for (const Sample& s : samples) {
     const std::string in = s.is_char ? "A" + s.sjis + "B" : s.sjis;
-    const std::string ours = encode(2, in);
+    const std::string ours = encode(zk(), 2, in);
     if (const Difference* d = s.is_char ? difference_for(s.sjis) : nullptr) {
       EXPECT_EQ(hex(ours), hex(bytes(d->ours))) << d->why;
       EXPECT_NE(ours, s.python) << "no longer differs: " << d->why;
@@ -556,12 +624,21 @@ TEST(Iso2022jpPythonAgreement, CompatibleModeWritesWhatPythonWrites) {
   EXPECT_GT(compared, 11000);
 }
 
-TEST(Iso2022jpPythonAgreement, DecoderReadsWhatPythonWrites) {
+TEST_P(Iso2022jpPythonAgreement, DecoderReadsWhatPythonWrites) {
   for (const Sample& s : python_samples()) {
     const std::string original = s.is_char ? "A" + s.sjis + "B" : s.sjis;
     if (s.is_char && difference_for(s.sjis) != nullptr) continue;
-    EXPECT_EQ(hex(decode(s.python)), hex(original));
+    EXPECT_EQ(hex(decode(zk(), s.python)), hex(original));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiers, Iso2022jpGuardedInput,
+                         testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, Iso2022jpProtocol, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, Iso2022jpPythonAgreement,
+                         testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, Iso2022jpRoundTrip, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, Iso2022jpToSjis, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, SjisToIso2022jp3, testing::ValuesIn(kTiers));
 
 }  // namespace

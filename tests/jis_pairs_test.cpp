@@ -6,21 +6,22 @@
 // kanji), placed at every offset of a 64-byte block and converted at every
 // buffer size. Buffers are compared byte for byte, past the terminator too.
 //
-// The kernels themselves are held to their contract on the same texts:
-// count() agrees with convert() given room to spare, and convert() given
-// less room writes a prefix of that, whole characters only, nothing past
-// what it reports.
-#include "zenkode/x86/jis_pairs.h"
-
+// The tiers' kernels of those runs (engine/implementation.h), the portable
+// loops included, are held to their contract on the same texts: count()
+// agrees with convert() given room to spare, and convert() given less room
+// writes a prefix of that, whole characters only, nothing past what it
+// reports.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reference/reference.h"
+#include "zenkode/engine/implementation.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
 
@@ -245,36 +246,25 @@ TEST_P(JisPairTiers, RunsAtEveryOffset) {
   }
 }
 
-#if defined(ZENKODE_X86)
-namespace jp = zenkode::jis_pairs;
 using Step = zenkode::Step<u8>;
+using Table = zenkode::Implementation;
 
+// A kernel of the tiers' tables, and the text it reads ('e': EUC-JP, 's':
+// Shift_JIS, 'p': bare JIS pairs, 'q': Shift_JIS pairs).
 struct Kernel {
   const char* name;
-  Isa isa;
+  zenkode::Kernel<u8, u8> Table::*entry;
   char input;
-  Step (*convert)(const u8*, u8*, std::size_t, jp::Form);
-  Step (*count)(const u8*, jp::Form);
 };
 
-#define ZK_PLAIN_KERNEL(tier, fn, in)                                      \
-  Kernel {                                                                 \
-#tier "::" #fn, Isa::tier, in,                                           \
-        [](const u8* p, u8* d, std::size_t c, jp::Form) {                    \
-          return jp::tier::fn(p, d, c);                                      \
-        },                                                                   \
-        [](const u8* p, jp::Form) { return jp::tier::fn##_count(p); } \
-  }
-#define ZK_KERNELS(tier)                                          \
-  ZK_PLAIN_KERNEL(tier, euc_to_sjis, 'e'),                        \
-      ZK_PLAIN_KERNEL(tier, sjis_to_euc, 's'),                    \
-      ZK_PLAIN_KERNEL(tier, jis_to_sjis, 'p'), Kernel {           \
-#tier "::sjis_to_jis", Isa::tier, 'q', jp::tier::sjis_to_jis, \
-        jp::tier::sjis_to_jis_count                               \
-  }
-
-const Kernel kKernels[] = {ZK_KERNELS(sse), ZK_KERNELS(avx2),
-                           ZK_KERNELS(avx512)};
+const Kernel kKernels[] = {
+    {"euc_to_sjis", &Table::euc_to_sjis, 'e'},
+    {"sjis_to_euc", &Table::sjis_to_euc, 's'},
+    {"jis_to_sjis", &Table::jis_to_sjis, 'p'},
+    {"sjis_to_jis_plane1", &Table::sjis_to_jis_plane1, 'q'},
+    {"sjis_to_jis_x0208", &Table::sjis_to_jis_x0208, 'q'},
+    {"sjis_to_jis_x0208_strict", &Table::sjis_to_jis_x0208_strict, 'q'},
+};
 
 // Kernel inputs: the texts above, and bare runs of pairs as the ISO-2022-JP
 // kernels see them (between escapes, 'p'; in Shift_JIS, 'q').
@@ -302,33 +292,36 @@ Bytes kernel_text(char input, std::mt19937& rng) {
 
 void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
 
-class JisPairKernels : public testing::TestWithParam<Kernel> {
+class JisPairKernels : public testing::TestWithParam<std::tuple<Isa, Kernel>> {
  protected:
   void SetUp() override {
-    if (!zenkode::isa::runs(GetParam().isa)) {
+    if (!zenkode::isa::runs(std::get<0>(GetParam()))) {
       GTEST_SKIP() << "this processor lacks "
-                   << zenkode::isa::name(GetParam().isa);
+                   << zenkode::isa::name(std::get<0>(GetParam()));
     }
   }
 };
 
+// Every tier's kernels, the portable loops included.
 TEST_P(JisPairKernels, KeepTheirContract) {
-  const Kernel& k = GetParam();
+  const Isa isa = std::get<0>(GetParam());
+  const Kernel& k = std::get<1>(GetParam());
+  const zenkode::Kernel<u8, u8>& kernel = zenkode::implementation(isa).*k.entry;
   std::mt19937 rng(11);
   for (int round = 0; round < 60; ++round) {
     const Bytes text = kernel_text(k.input, rng);
-    const jp::Form form = static_cast<jp::Form>(rng() % 3);
     std::vector<u8> storage(text.size() + 64 + 128);
     u8* base = storage.data();
     base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
     u8* in = base + rng() % 64;
     std::copy(text.begin(), text.end(), in);
     in[text.size()] = 0;
-    const std::string what = std::string(k.name) + ": " + hex(text);
+    const std::string what = std::string(k.name) + " on " +
+                             zenkode::isa::name(isa) + ": " + hex(text);
 
     Bytes full(text.size() + 64, 0x5A);
-    const Step whole = k.convert(in, full.data(), full.size(), form);
-    const Step counted = k.count(in, form);
+    const Step whole = kernel.convert(in, full.data(), full.size());
+    const Step counted = kernel.count(in);
     ASSERT_EQ(counted.in, whole.in) << what;
     ASSERT_EQ(counted.written, whole.written) << what;
     // Length for length, and never past the terminator.
@@ -339,7 +332,7 @@ TEST_P(JisPairKernels, KeepTheirContract) {
     }
     for (std::size_t capacity = 1; capacity <= whole.written; ++capacity) {
       Bytes part(capacity + 64, 0x5A);
-      const Step step = k.convert(in, part.data(), capacity, form);
+      const Step step = kernel.convert(in, part.data(), capacity);
       ASSERT_LE(step.written, capacity) << what << " capacity " << capacity;
       ASSERT_EQ(static_cast<std::size_t>(step.in - in), step.written)
           << what << " capacity " << capacity;
@@ -356,13 +349,14 @@ TEST_P(JisPairKernels, KeepTheirContract) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, JisPairKernels, testing::ValuesIn(kKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
-                           std::string name = info.param.name;
-                           name.replace(name.find("::"), 2, "_");
-                           return name;
-                         });
-#endif
+INSTANTIATE_TEST_SUITE_P(
+    Tiers, JisPairKernels,
+    testing::Combine(testing::ValuesIn(zenkode::kAllIsas),
+                     testing::ValuesIn(kKernels)),
+    [](const testing::TestParamInfo<std::tuple<Isa, Kernel>>& info) {
+      return std::string(zenkode::isa::name(std::get<0>(info.param))) + "_" +
+             std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(Tiers, JisPairTiers,
                          testing::ValuesIn(zenkode::kAllIsas),

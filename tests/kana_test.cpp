@@ -1,23 +1,74 @@
-// X0201ToX0208Kana and WinsjisToSzenkode through the exported interface.
+// X0201ToX0208Kana and WinsjisToSzenkode on every tier this processor
+// runs, in the form of the exported functions; and both against the plain
+// reference converters where the tiers' run finder works in windows:
+// characters placed at every offset of a 64-byte block.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "reference/reference.h"
 #include "support/byte_converter.h"
 #include "support/protocol.h"
-#include "support/zenkode_api.h"
+#include "zenkode/engine/isa.h"
+#include "zenkode/internal.h"
 
 namespace {
 
+using zenkode::Isa;
 using zktest::check_cases;
 using zktest::convert;
 using zktest::hex;
 using zktest::unhex;
-using zktest::zk;
 
-TEST(X0201ToX0208Kana, Cases) {
+// The converters of one tier, in the form of the exported functions.
+template <Isa kIsa>
+int ZENKODE_CALL x0201_to_x0208_kana_on(char* out, const char* in,
+                                        unsigned int size) {
+  return zenkode::x0201_to_x0208_kana(reinterpret_cast<zenkode::u8*>(out),
+                                      reinterpret_cast<const zenkode::u8*>(in),
+                                      size, kIsa);
+}
+template <Isa kIsa>
+int ZENKODE_CALL winsjis_to_sjis_on(char* out, const char* in,
+                                    unsigned int size) {
+  return zenkode::winsjis_to_sjis(reinterpret_cast<zenkode::u8*>(out),
+                                  reinterpret_cast<const zenkode::u8*>(in),
+                                  size, kIsa);
+}
+
+struct Tier {
+  Isa isa;
+  zktest::ByteConverter X0201ToX0208Kana;
+  zktest::ByteConverter WinsjisToSzenkode;
+};
+void PrintTo(const Tier& tier, std::ostream* os) {
+  *os << zenkode::isa::name(tier.isa);
+}
+template <Isa kIsa>
+constexpr Tier tier() {
+  return {kIsa, x0201_to_x0208_kana_on<kIsa>, winsjis_to_sjis_on<kIsa>};
+}
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+                           tier<Isa::avx2>(), tier<Isa::avx512>()};
+
+class KanaConverters : public testing::TestWithParam<Tier> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam().isa)) {
+      GTEST_SKIP() << "this processor lacks "
+                   << zenkode::isa::name(GetParam().isa);
+    }
+  }
+  // The tier's converters, named as the exports are.
+  static const Tier& zk() { return GetParam(); }
+};
+class X0201ToX0208Kana : public KanaConverters {};
+class WinsjisToSzenkode : public KanaConverters {};
+
+TEST_P(X0201ToX0208Kana, Cases) {
   check_cases(zk().X0201ToX0208Kana,
               {
                   {"", ""},
@@ -49,7 +100,7 @@ TEST(X0201ToX0208Kana, Cases) {
               });
 }
 
-TEST(WinsjisToSzenkode, Cases) {
+TEST_P(WinsjisToSzenkode, Cases) {
   check_cases(
       zk().WinsjisToSzenkode,
       {
@@ -118,7 +169,7 @@ TEST(WinsjisToSzenkode, Cases) {
       });
 }
 
-TEST(WinsjisToSzenkode, InvalidTrailsReadTheirNeighboursEntry) {
+TEST_P(WinsjisToSzenkode, InvalidTrailsReadTheirNeighboursEntry) {
   const auto remap = [](const char* bytes) {
     return hex(convert(zk().WinsjisToSzenkode, bytes).out);
   };
@@ -128,7 +179,7 @@ TEST(WinsjisToSzenkode, InvalidTrailsReadTheirNeighboursEntry) {
   EXPECT_EQ(remap("\xFA\xFD"), remap("\xFB\x40"));
 }
 
-TEST(KanaConverters, EmptyInputWithSizeZeroWritesNothing) {
+TEST_P(KanaConverters, EmptyInputWithSizeZeroWritesNothing) {
   zktest::check_empty_input(zk().X0201ToX0208Kana);
   zktest::check_empty_input(zk().WinsjisToSzenkode);
 }
@@ -143,14 +194,14 @@ std::vector<unsigned> codes(unsigned first, unsigned last) {
   return list;
 }
 
-std::string remapped(unsigned code) {
+std::string remapped(const Tier& tier, unsigned code) {
   const std::string in{static_cast<char>(code >> 8), static_cast<char>(code)};
-  return convert(zk().WinsjisToSzenkode, in).out;
+  return convert(tier.WinsjisToSzenkode, in).out;
 }
 
 // Code page 932 holds the IBM extensions twice: the NEC-selected copy and
 // the IBM original. Both copies must come out as the same code.
-TEST(WinsjisToSzenkode, BothIbmCopiesGiveTheSameCode) {
+TEST_P(WinsjisToSzenkode, BothIbmCopiesGiveTheSameCode) {
   struct Span {
     unsigned nec_first, nec_last, ibm_first, ibm_last;
   };
@@ -164,14 +215,14 @@ TEST(WinsjisToSzenkode, BothIbmCopiesGiveTheSameCode) {
     const auto ibm = codes(span.ibm_first, span.ibm_last);
     ASSERT_EQ(nec.size(), ibm.size());
     for (std::size_t i = 0; i < nec.size(); ++i) {
-      EXPECT_EQ(hex(remapped(nec[i])), hex(remapped(ibm[i])))
+      EXPECT_EQ(hex(remapped(zk(), nec[i])), hex(remapped(zk(), ibm[i])))
           << std::hex << nec[i] << " and " << ibm[i];
     }
   }
 }
 
 // Outside the three ranges every well-formed double-byte code is copied.
-TEST(WinsjisToSzenkode, CodesOutsideTheRangesPassUnchanged) {
+TEST_P(WinsjisToSzenkode, CodesOutsideTheRangesPassUnchanged) {
   for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
     if (lead > 0x9F && lead < 0xE0) continue;
     for (unsigned code : codes(lead << 8 | 0x40, lead << 8 | 0xFC)) {
@@ -181,17 +232,17 @@ TEST(WinsjisToSzenkode, CodesOutsideTheRangesPassUnchanged) {
       if (remapped_range) continue;
       const std::string in{static_cast<char>(code >> 8),
                            static_cast<char>(code)};
-      ASSERT_EQ(hex(remapped(code)), hex(in));
+      ASSERT_EQ(hex(remapped(zk(), code)), hex(in));
     }
   }
 }
 
-TEST(KanaConverters, NeverReadPastTheTerminator) {
+TEST_P(KanaConverters, NeverReadPastTheTerminator) {
   zktest::check_stops_at_terminator(zk().X0201ToX0208Kana);
   zktest::check_stops_at_terminator(zk().WinsjisToSzenkode);
 }
 
-TEST(KanaConverters, FollowTheBufferProtocol) {
+TEST_P(KanaConverters, FollowTheBufferProtocol) {
   std::mt19937 rng(20240613);
   const std::vector<std::string> pieces = {
       "A",        "\n",       "\xB1",     "\xB6\xDE", "\xCA\xDF",
@@ -207,5 +258,98 @@ TEST(KanaConverters, FollowTheBufferProtocol) {
     zktest::check_converter(zk().WinsjisToSzenkode, text);
   }
 }
+
+// Where the tiers' run finder works a window at a time: long runs of
+// double-byte characters (their lead bytes in both lead ranges, trail
+// bytes in the lead range too), broken by what stops a run (half-width
+// katakana and sound marks, remapped lead bytes, a lead byte the
+// terminator cuts off), at every offset of a 64-byte block, with bytes
+// after the terminator that would change the result if they were taken.
+// The library must give the reference's result and bytes, the whole
+// buffer compared, at every size for one offset per text.
+using Plain = int (*)(zenkode::u8*, const zenkode::u8*, zenkode::u32);
+
+struct Pair {
+  const char* name;
+  zktest::ByteConverter Tier::*library;
+  Plain reference;
+};
+
+const Pair kPairs[] = {
+    {"X0201ToX0208Kana", &Tier::X0201ToX0208Kana,
+     zenkode::reference::x0201_to_x0208_kana},
+    {"WinsjisToSzenkode", &Tier::WinsjisToSzenkode,
+     zenkode::reference::winsjis_to_sjis},
+};
+
+std::string window_text(std::mt19937& rng) {
+  static const std::vector<std::string> run = {
+      "\x88\x9F", "\x82\xA0", "\x81\x40", "\x89\x81", "\x9F\xFC",
+      "\xE0\x9F", "\xEA\xA4", "\xF0\x40", "\x83\x8F", "A",
+  };
+  static const std::vector<std::string> breaks = {
+      "\xB1",     "\xB6\xDE", "\xCA\xDF", "\xDE",     "\xA1",
+      "\x87\x90", "\x87\x40", "\xED\x40", "\xEE\xFC", "\xFA\x55",
+      "\xFB\xA0", "\xFC\x4B", "\x81\x20", "\x80",     "\n",
+  };
+  std::string text;
+  for (int r = static_cast<int>(rng() % 5); r >= 0; --r) {
+    for (int n = static_cast<int>(rng() % 90); n > 0; --n) {
+      text += run[rng() % run.size()];
+    }
+    text += breaks[rng() % breaks.size()];
+  }
+  if (rng() % 4 == 0) text += "\x88";  // a lead byte cut by the terminator
+  return text;
+}
+
+TEST_P(KanaConverters, AgreeWithTheReferenceAtEveryOffset) {
+  for (const Pair& pair : kPairs) {
+    const zktest::ByteConverter library = zk().*pair.library;
+    std::mt19937 rng(41);
+    for (int round = 0; round < 24; ++round) {
+      const std::string text = window_text(rng);
+      std::vector<char> storage(text.size() + 64 * 3);
+      char* base = storage.data();
+      base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64;
+      const std::size_t sized_offset = rng() % 64;
+      for (std::size_t offset = 0; offset < 64; ++offset) {
+        char* in = base + offset;
+        std::copy(text.begin(), text.end(), in);
+        in[text.size()] = '\0';
+        // Half-width katakana: widened if they were taken.
+        std::fill(in + text.size() + 1, storage.data() + storage.size(),
+                  '\xB1');
+        const auto* bytes = reinterpret_cast<const zenkode::u8*>(in);
+        const std::string what = std::string(pair.name) + " offset " +
+                                 std::to_string(offset) + ": " + hex(text);
+        const int measured = library(nullptr, in, 0);
+        ASSERT_EQ(measured, pair.reference(nullptr, bytes, 0)) << what;
+        std::vector<unsigned> sizes{static_cast<unsigned>(measured) + 1};
+        if (offset == sized_offset) {
+          for (int size = 0; size <= measured; ++size) {
+            sizes.push_back(static_cast<unsigned>(size));
+          }
+        }
+        for (const unsigned size : sizes) {
+          std::vector<char> a(size + 8, '\x5A');
+          std::vector<zenkode::u8> b(size + 8, 0x5A);
+          ASSERT_EQ(library(a.data(), in, size),
+                    pair.reference(b.data(), bytes, size))
+              << what << " size " << size;
+          ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(),
+                                 [](char x, zenkode::u8 y) {
+                                   return static_cast<zenkode::u8>(x) == y;
+                                 }))
+              << what << " size " << size;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, KanaConverters, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, X0201ToX0208Kana, testing::ValuesIn(kTiers));
+INSTANTIATE_TEST_SUITE_P(Tiers, WinsjisToSzenkode, testing::ValuesIn(kTiers));
 
 }  // namespace

@@ -36,13 +36,8 @@ enum class Iso2022Mode : i32 { plain = 0, strict = 1, compatible = 2 };
 // The routines of codecs/, compiled once per tier class (engine/tier.h):
 // zenkode::portable, and on x86 zenkode::sse, which also runs the wider
 // tiers. engine/dispatch.cpp defines the forms below, which pick one.
-#define ZENKODE_TIERED_ROUTINES                                               \
-  i32 kanji_code_type(const u8* text, i32 length, Isa isa) noexcept;          \
-  i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,            \
-                        Isa isa) noexcept;                                    \
-  i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;   \
-  i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, Isa isa) noexcept; \
-  i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept;
+#define ZENKODE_TIERED_ROUTINES \
+  i32 kanji_code_type(const u8* text, i32 length, Isa isa) noexcept;
 
 namespace portable {
 ZENKODE_TIERED_ROUTINES

@@ -4,8 +4,10 @@
 // Both directions are one forward pass that hands every piece (one escape
 // sequence, one character) to a sink; the loop is written once and run once
 // per pass, so measuring and converting agree. Runs that pass unchanged (an
-// ASCII run, text between escape sequences) go out with one put, and runs
-// of JIS X 0208 pairs a vector at a time on the x86 tiers (x86/jis_pairs.h).
+// ASCII run, text between escape sequences) are found by the tier's run
+// finders and go out with one put, and runs of double-byte pairs go through
+// the tier's kernels (engine/implementation.h), a vector at a time on the
+// x86 tiers.
 //
 // Byte structure of ISO-2022-JP: 7-bit bytes only. ESC sequences designate
 // the set that the bytes after them are read in (listed at
@@ -15,20 +17,16 @@
 // half-width katakana and back.
 #include <cstddef>
 
-#include "zenkode/engine/ascii.h"
-#include "zenkode/internal.h"
 #include "zenkode/chars/jis_char.h"
-#include "zenkode/engine/scan.h"
-#include "zenkode/engine/tier.h"
-#include "zenkode/engine/sink.h"
+#include "zenkode/chars/jis_form.h"
 #include "zenkode/chars/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
-#include "zenkode/zenkode.h"
-#if defined(ZENKODE_SSE2)
-#include "zenkode/x86/jis_pairs.h"
-#endif
+#include "zenkode/engine/byte_ranges.h"
+#include "zenkode/engine/implementation.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/internal.h"
 
-namespace zenkode::ZENKODE_TIER {
+namespace zenkode {
 namespace {
 
 constexpr u8 kEsc = 0x1B;
@@ -40,42 +38,15 @@ constexpr u8 kShiftIn = 0x0F;   // SI: JIS X 0201 katakana -> Roman
 
 enum class Designation : u8 { ascii, jisx0208, plane1, plane2 };
 
-// Which well-formed double-byte codes go out under ESC $ B: bit 0 in the
-// compatible mode (every JIS X 0208 character), bit 1 in the strict mode
-// (those less the kanji of x0208pullout_table). Indexed by lead row * 188 +
-// trail column; filled at compile time from the class ranges and tables.
-struct X0208Form {
-  u8 modes[60 * 188];
-};
-
-constexpr X0208Form make_x0208_form() noexcept {
-  X0208Form form{};
-  for (u32 lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!sjis::is_lead(lead)) continue;
-    for (u32 trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!sjis::is_trail(trail)) continue;
-      const u32 code = lead << 8 | trail;
-      if (jis::is_x0208(code)) {
-        form.modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] = 3;
-      }
-    }
-  }
-  for (const u16 code : tables::x0208pullout_table) {
-    form.modes[sjis::lead_row(code >> 8) * 188 +
-               sjis::trail_column(code & 0xFF)] &= 1;
-  }
-  return form;
-}
-
-inline constexpr X0208Form kX0208Form = make_x0208_form();
-
-// The designation a well-formed double-byte code goes out under; form_bit
-// is 0 in the plain mode, else the bit of kX0208Form for the mode.
-inline Designation designation_of(u32 lead, u32 trail, u32 form_bit) noexcept {
-  if (form_bit != 0 &&
-      (kX0208Form
-           .modes[sjis::lead_row(lead) * 188 + sjis::trail_column(trail)] &
-       form_bit) != 0) {
+// The designation a well-formed double-byte code goes out under: ESC $ B
+// in the compatible and strict modes where chars/jis_form.h says so, else
+// plane 1 or 2 of JIS X 0213.
+inline Designation designation_of(u32 lead, u32 trail,
+                                  Iso2022Mode mode) noexcept {
+  if (mode != Iso2022Mode::plain &&
+      jis::in_x0208(mode == Iso2022Mode::strict ? jis::X0208Form::strict
+                                                : jis::X0208Form::compatible,
+                    lead << 8 | trail)) {
     return Designation::jisx0208;
   }
   return lead >= 0xF0 ? Designation::plane2 : Designation::plane1;
@@ -96,57 +67,35 @@ bool put_escape(S& sink, Designation d) noexcept {
   return false;
 }
 
-// Within a double-byte run: the pairs that go out under the designation in
-// force, a vector at a time where the tier has them (x86/jis_pairs.h).
-// The blocks take the runs of plane 1 in the plain mode and of JIS X 0208
-// in the others; returns where the plain steps go on.
-template <typename S>
-const u8* sjis_blocks(S& sink, const u8* p, Designation in_force, u32 form_bit,
-                      [[maybe_unused]] Isa isa) noexcept {
-#if defined(ZENKODE_SSE2)
-  namespace k = jis_pairs;
-  k::Form form = k::Form::plane1;
-  if (form_bit == 0) {
-    if (in_force != Designation::plane1) return p;
-  } else {
-    if (in_force != Designation::jisx0208) return p;
-    form = form_bit == 1 ? k::Form::x0208 : k::Form::x0208_strict;
+// Within a double-byte run, the tier's kernel of the pairs that go out
+// under the designation in force, by designation: plane 1 in the plain
+// mode, JIS X 0208 in the others; none elsewhere.
+struct PairKernels {
+  const Kernel<u8, u8>* by[4] = {};
+
+  PairKernels(const Implementation& tier, Iso2022Mode mode) noexcept {
+    switch (mode) {
+      case Iso2022Mode::plain:
+        by[static_cast<int>(Designation::plane1)] = &tier.sjis_to_jis_plane1;
+        break;
+      case Iso2022Mode::strict:
+        by[static_cast<int>(Designation::jisx0208)] =
+            &tier.sjis_to_jis_x0208_strict;
+        break;
+      case Iso2022Mode::compatible:
+        by[static_cast<int>(Designation::jisx0208)] = &tier.sjis_to_jis_x0208;
+        break;
+    }
   }
-  if (isa >= Isa::avx512) {
-    return sink.kernel(
-        p,
-        [form](const u8* in, u8* dst, std::size_t capacity) {
-          return k::avx512::sjis_to_jis(in, dst, capacity, form);
-        },
-        [form](const u8* in) {
-          return k::avx512::sjis_to_jis_count(in, form);
-        });
+  const Kernel<u8, u8>* operator[](Designation d) const noexcept {
+    return by[static_cast<int>(d)];
   }
-  if (isa >= Isa::avx2) {
-    return sink.kernel(
-        p,
-        [form](const u8* in, u8* dst, std::size_t capacity) {
-          return k::avx2::sjis_to_jis(in, dst, capacity, form);
-        },
-        [form](const u8* in) { return k::avx2::sjis_to_jis_count(in, form); });
-  }
-  return sink.kernel(
-      p,
-      [form](const u8* in, u8* dst, std::size_t capacity) {
-        return k::sse::sjis_to_jis(in, dst, capacity, form);
-      },
-      [form](const u8* in) { return k::sse::sjis_to_jis_count(in, form); });
-#else
-  static_cast<void>(sink);
-  static_cast<void>(in_force);
-  static_cast<void>(form_bit);
-  return p;
-#endif
-}
+};
 
 template <typename S>
-i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit,
-                           Isa isa) noexcept {
+i32 sjis_to_iso2022jp_with(S& sink, const u8* p, Iso2022Mode mode,
+                           const Implementation& tier) noexcept {
+  const PairKernels kernels(tier, mode);
   Designation in_force = Designation::ascii;
   // Escapes go out only when the designation changes.
   const auto designate = [&](Designation wanted) {
@@ -158,7 +107,7 @@ i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit,
   for (;;) {
     // Every 7-bit byte, control bytes and line ends included, is sent in
     // ASCII, so each line ends in ASCII.
-    if (const std::size_t n = ascii::run(p)) {
+    if (const std::size_t n = tier.ascii_run(p)) {
       if (!designate(Designation::ascii) || !sink.put_run(p, n)) break;
       p += n;
     }
@@ -184,12 +133,14 @@ i32 sjis_to_iso2022jp_with(S& sink, const u8* p, u32 form_bit,
         ++p;
       } else {
         const u16 jis = jis::from_sjis(lead, trail);
-        if (!designate(designation_of(lead, trail, form_bit)) ||
+        if (!designate(designation_of(lead, trail, mode)) ||
             !sink.put(static_cast<u8>(jis >> 8), static_cast<u8>(jis))) {
           return sink.finish();
         }
         p += length;
-        p = sjis_blocks(sink, p, in_force, form_bit, isa);
+        if (const Kernel<u8, u8>* kernel = kernels[in_force]) {
+          p = sink.kernel(p, *kernel).in;
+        }
       }
     } while (*p >= 0x80);
   }
@@ -291,67 +242,55 @@ constexpr bool is_double_byte_state(State s) {
          s == State::jisx0212;
 }
 
-// The bytes that end a run copied unchanged: in ASCII ESC and the
-// terminator, in JIS X 0201 Roman SO as well.
-struct AsciiStop {
-  static constexpr bool unit(u8 b) noexcept { return b == 0 || b == kEsc; }
-#if defined(ZENKODE_SSE2)
-  static unsigned block(__m128i v) noexcept {
-    return scan::bytes_equal(v, 0) | scan::bytes_equal(v, kEsc);
-  }
-#endif
-};
-struct RomanStop {
-  static constexpr bool unit(u8 b) noexcept {
-    return AsciiStop::unit(b) || b == kShiftOut;
-  }
-#if defined(ZENKODE_SSE2)
-  static unsigned block(__m128i v) noexcept {
-    return AsciiStop::block(v) | scan::bytes_equal(v, kShiftOut);
-  }
-#endif
-};
+// The bytes of a run copied unchanged: in ASCII all but ESC (and the
+// terminator, which no run takes), in JIS X 0201 Roman all but SO as well.
+constexpr ByteRanges kAsciiRun = {{0x01, kEsc - 1}, {kEsc + 1, 0xFF}};
+constexpr ByteRanges kRomanRun = {
+    {0x01, kShiftOut - 1}, {kShiftOut + 1, kEsc - 1}, {kEsc + 1, 0xFF}};
 
-// In a JIS X 0208 or plane-1 state at the start of a pair: the pairs with
-// both bytes 0x21-0x7E, a vector at a time where the tier has them
-// (x86/jis_pairs.h); returns where the plain steps go on.
-template <typename S>
-const u8* jis_blocks(S& sink, const u8* p, [[maybe_unused]] Isa isa) noexcept {
-#if defined(ZENKODE_SSE2)
-  namespace k = jis_pairs;
-  if (isa >= Isa::avx512) {
-    return sink.kernel(p, k::avx512::jis_to_sjis, k::avx512::jis_to_sjis_count);
+// The length of the run of set's bytes from p. Text between escapes is
+// often a few bytes (a word between kanji, a line end): those are looked
+// at here, and a longer run goes on with the tier's run finder, whose
+// set-up only pays off there.
+inline std::size_t run_of(const Implementation& tier, const u8* p,
+                          const ByteRanges& set) noexcept {
+  constexpr std::size_t kShort = 16;
+  for (std::size_t n = 0; n < kShort; ++n) {
+    if (!set.contains(p[n])) return n;
   }
-  if (isa >= Isa::avx2) {
-    return sink.kernel(p, k::avx2::jis_to_sjis, k::avx2::jis_to_sjis_count);
-  }
-  return sink.kernel(p, k::sse::jis_to_sjis, k::sse::jis_to_sjis_count);
-#else
-  static_cast<void>(sink);
-  return p;
-#endif
+  return kShort + tier.span(p + kShort, set);
 }
 
 template <typename S>
-i32 iso2022jp_to_sjis_with(S& sink, const u8* p, Isa isa) noexcept {
+i32 iso2022jp_to_sjis_with(S& sink, const u8* p,
+                           const Implementation& tier) noexcept {
   State state = State::ascii;
   for (;;) {
     if (state == State::ascii || state == State::roman) {
-      const std::size_t n = state == State::ascii ? scan::until<AsciiStop>(p)
-                                                  : scan::until<RomanStop>(p);
+      const std::size_t n = state == State::ascii ? run_of(tier, p, kAsciiRun)
+                                                  : run_of(tier, p, kRomanRun);
       if (n != 0) {
         if (!sink.put_run(p, n)) break;
         p += n;
       }
     } else if (state == State::jisx0208 || state == State::plane1) {
-      p = jis_blocks(sink, p, isa);
-      // The rest of the pairs one at a time, while both bytes are 0x21-0x7E.
-      while (p[0] - 0x21u < 0x5Eu && p[1] - 0x21u < 0x5Eu) {
-        const u16 code = jis::plane1_to_sjis(p[0], p[1]);
-        if (!sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code))) {
-          return sink.finish();
-        }
-        p += 2;
+      // The pairs with both bytes 0x21-0x7E: the first few one at a time
+      // (a word between two ASCII ones is often short), a longer run by
+      // the tier's kernel, and once that stopped for room the rest one at
+      // a time again.
+      const auto is_pair = [](const u8* q) {
+        return q[0] - 0x21u < 0x5Eu && q[1] - 0x21u < 0x5Eu;
+      };
+      const auto put_pair = [&sink](const u8* q) {
+        const u16 code = jis::plane1_to_sjis(q[0], q[1]);
+        return sink.put(static_cast<u8>(code >> 8), static_cast<u8>(code));
+      };
+      for (int i = 0; i < 4 && is_pair(p); ++i, p += 2) {
+        if (!put_pair(p)) return sink.finish();
+      }
+      if (is_pair(p)) p = sink.kernel(p, tier.jis_to_sjis).in;
+      for (; is_pair(p); p += 2) {
+        if (!put_pair(p)) return sink.finish();
       }
     }
 
@@ -395,18 +334,21 @@ i32 iso2022jp_to_sjis_with(S& sink, const u8* p, Isa isa) noexcept {
 i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,
                       Isa isa) noexcept {
   // Unknown modes behave as the compatible one.
-  const u32 form_bit = mode == static_cast<i32>(Iso2022Mode::plain)    ? 0
-                       : mode == static_cast<i32>(Iso2022Mode::strict) ? 2
-                                                                       : 1;
+  const Iso2022Mode form =
+      mode == static_cast<i32>(Iso2022Mode::plain)    ? Iso2022Mode::plain
+      : mode == static_cast<i32>(Iso2022Mode::strict) ? Iso2022Mode::strict
+                                                      : Iso2022Mode::compatible;
+  const Implementation& tier = implementation(isa);
   return with_sink(out, size, [&](auto& sink) {
-    return sjis_to_iso2022jp_with(sink, in, form_bit, isa);
+    return sjis_to_iso2022jp_with(sink, in, form, tier);
   });
 }
 
 i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept {
+  const Implementation& tier = implementation(isa);
   return with_sink(out, size, [&](auto& sink) {
-    return iso2022jp_to_sjis_with(sink, in, isa);
+    return iso2022jp_to_sjis_with(sink, in, tier);
   });
 }
 
-}  // namespace zenkode::ZENKODE_TIER
+}  // namespace zenkode

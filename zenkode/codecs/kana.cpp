@@ -6,117 +6,27 @@
 // widening is simply that reading written out again, and the remapping
 // widens as well.
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
-#include "zenkode/engine/ascii.h"
-#include "zenkode/internal.h"
-#include "zenkode/engine/scan.h"
-#include "zenkode/engine/tier.h"
-#include "zenkode/engine/sink.h"
-#include "zenkode/chars/sjis_block.h"
 #include "zenkode/chars/sjis_char.h"
 #include "zenkode/codecs/sjis_text.h"
+#include "zenkode/engine/byte_ranges.h"
+#include "zenkode/engine/implementation.h"
+#include "zenkode/engine/sink.h"
+#include "zenkode/internal.h"
 #include "zenkode/tables/tables.h"
 
-namespace zenkode::ZENKODE_TIER {
+namespace zenkode {
 
 namespace {
 
 // Most of a text passes both filters unchanged: everything but half-width
 // katakana (and, for the remapping, characters on the lead bytes of the
-// remapped ranges). Such stretches are found a window of up to 64 bytes at
-// a time and copied whole; only the characters that stop them go through
-// the character step.
-//
-// Character boundaries come from the bytes alone: the byte before a run of
-// lead-range bytes (0x81-0x9F, 0xE0-0xFC) always ends a character (it is
-// not a lead byte, so it is a single byte or a trail byte), so inside the
-// run the lead bytes sit at even offsets from its start and every other
-// byte of the run is a trail byte. A byte outside the lead range starts a
-// character unless it directly follows such a lead byte.
+// remapped ranges). The tier's run finder (Implementation::sjis_run) finds
+// such stretches, and they are copied whole; only the characters that stop
+// them go through the character step.
 
-#if defined(ZENKODE_SSE2)
-// Bit i set where byte i lies in first..last.
-inline unsigned in_range(__m128i v, u8 first, u8 last) noexcept {
-  const __m128i above =
-      _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first))),
-                    _mm_set1_epi8(static_cast<char>(last - first)));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
-}
-#endif
-
-// The number of bytes from p, a character boundary, that pass unchanged:
-// whole characters, ending before the terminator, before half-width
-// katakana, before a lead byte that the terminator cuts off, and before a
-// lead byte for which Stop::lead(b) holds.
-template <typename Stop>
-ZENKODE_NO_ASAN std::size_t unchanged_run(const u8* p) noexcept {
-#if defined(ZENKODE_SSE2)
-  std::size_t total = 0;
-  for (;;) {
-    // ASCII first, 16 bytes at a time: it passes unchanged, one byte a
-    // character.
-    const std::size_t ascii_bytes = ascii::run(p);
-    total += ascii_bytes;
-    p += ascii_bytes;
-    // The aligned 64 bytes around p; bit i of each mask is byte i of them.
-    // A block after the one that holds the terminator may lie on a page
-    // that cannot be read, so loading ends with that block.
-    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & 15;
-    const u8* base = p - offset;
-    std::uint64_t lead = 0, kana = 0, zero = 0, stop_lead = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
-      const int shift = 16 * k;
-      // Zero bytes before p are none of the text's business.
-      const unsigned z = in_range(v, 0, 0) & (k == 0 ? ~0u << offset : ~0u);
-      lead |= static_cast<std::uint64_t>(in_range(v, 0x81, 0x9F) |
-                                         in_range(v, 0xE0, 0xFC))
-              << shift;
-      kana |= static_cast<std::uint64_t>(in_range(v, 0xA1, 0xDF)) << shift;
-      zero |= static_cast<std::uint64_t>(z) << shift;
-      stop_lead |= static_cast<std::uint64_t>(Stop::block(v)) << shift;
-      if (z != 0) break;
-    }
-    // From p on: bit 0 is p, a character boundary.
-    lead >>= offset;
-    kana >>= offset;
-    zero >>= offset;
-    stop_lead >>= offset;
-    const unsigned valid = 64 - static_cast<unsigned>(offset);
-
-    const std::uint64_t leads = sjis::lead_bytes(lead);
-    const std::uint64_t trails = leads << 1;
-    const std::uint64_t stops =
-        zero | (kana & ~trails) | (leads & (zero >> 1)) | (leads & stop_lead);
-    if (stops != 0) {
-      return total + bits::first_bit(stops);
-    }
-    // A lead byte in the last place has its trail byte beyond the window:
-    // the next window starts at it.
-    const std::size_t n = valid - ((leads >> (valid - 1)) & 1);
-    total += n;
-    p += n;
-  }
-#else
-  std::size_t n = 0;
-  for (;;) {
-    const u32 b = p[n];
-    if (b == 0 || sjis::is_hankana(b)) return n;
-    if (sjis::is_lead(b)) {
-      if (p[n + 1] == 0 || Stop::lead(b)) return n;
-      n += 2;
-    } else {
-      ++n;
-    }
-  }
-#endif
-}
-
-// Copies the n bytes of whole characters at p that unchanged_run found.
+// Copies the n bytes of whole characters at p that sjis_run found.
 template <typename S>
 bool put_unchanged(S& sink, const u8* p, std::size_t n) noexcept {
   if constexpr (S::measuring) {
@@ -143,13 +53,12 @@ bool put_unchanged(S& sink, const u8* p, std::size_t n) noexcept {
 }
 
 // Reads every character of a Shift_JIS text, passes its code through
-// Map::code and writes the result as _setmbyte does ('?' for 0). Map::lead
-// (and Map::block, its SSE2 form) names the lead bytes whose characters
-// Map may change.
+// Map::code and writes the result as _setmbyte does ('?' for 0).
+// Map::kLeads names the lead bytes whose characters Map may change.
 template <typename Map, typename S>
-i32 rewrite_sjis(S& sink, const u8* p) noexcept {
+i32 rewrite_sjis(S& sink, const u8* p, const Implementation& tier) noexcept {
   for (;;) {
-    if (const std::size_t n = unchanged_run<Map>(p)) {
+    if (const std::size_t n = tier.sjis_run(p, Map::kLeads)) {
       if (!put_unchanged(sink, p, n)) break;
       p += n;
     }
@@ -206,39 +115,31 @@ constexpr u16 remap_winsjis(u16 code) noexcept {
 // Kana widening changes nothing but what the reading widens.
 struct Widen {
   static constexpr u16 code(u16 c) noexcept { return c; }
-  static constexpr bool lead(u32) noexcept { return false; }
-#if defined(ZENKODE_SSE2)
-  static unsigned block(__m128i) noexcept { return 0; }
-#endif
+  static constexpr ByteRanges kLeads = {};
 };
 
 // The remapping changes the characters on lead bytes 0x87, 0xED, 0xEE and
 // 0xFA-0xFC.
 struct Remap {
   static constexpr u16 code(u16 c) noexcept { return remap_winsjis(c); }
-  static constexpr bool lead(u32 b) noexcept {
-    return b == 0x87 || b == 0xED || b == 0xEE || (b >= 0xFA && b <= 0xFC);
-  }
-#if defined(ZENKODE_SSE2)
-  static unsigned block(__m128i v) noexcept {
-    return in_range(v, 0x87, 0x87) | in_range(v, 0xED, 0xEE) |
-           in_range(v, 0xFA, 0xFC);
-  }
-#endif
+  static constexpr ByteRanges kLeads = {
+      {0x87, 0x87}, {0xED, 0xEE}, {0xFA, 0xFC}};
 };
 
 }  // namespace
 
-i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size,
-                        [[maybe_unused]] Isa isa) noexcept {
-  return with_sink(out, size,
-                   [&](auto& sink) { return rewrite_sjis<Widen>(sink, in); });
+i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, Isa isa) noexcept {
+  const Implementation& tier = implementation(isa);
+  return with_sink(out, size, [&](auto& sink) {
+    return rewrite_sjis<Widen>(sink, in, tier);
+  });
 }
 
-i32 winsjis_to_sjis(u8* out, const u8* in, u32 size,
-                    [[maybe_unused]] Isa isa) noexcept {
-  return with_sink(out, size,
-                   [&](auto& sink) { return rewrite_sjis<Remap>(sink, in); });
+i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, Isa isa) noexcept {
+  const Implementation& tier = implementation(isa);
+  return with_sink(out, size, [&](auto& sink) {
+    return rewrite_sjis<Remap>(sink, in, tier);
+  });
 }
 
-}  // namespace zenkode::ZENKODE_TIER
+}  // namespace zenkode

@@ -30,6 +30,23 @@ struct ByteRanges {
     }
   }
 
+  // Where the set is every byte 0x01-0xFF but a few single ones (text
+  // between escape sequences: all but ESC, or ESC and SO), given as its
+  // ranges in ascending order one byte apart: those bytes into out, and how
+  // many. kNoHoles for a set of any other shape. A run finder tests such
+  // bytes with one comparison each.
+  static constexpr unsigned kNoHoles = ~0u;
+  constexpr unsigned holes(u8 (&out)[kMost]) const noexcept {
+    if (count == 0 || first[0] != 0x01 || last[count - 1] != 0xFF) {
+      return kNoHoles;
+    }
+    for (unsigned i = 1; i < count; ++i) {
+      if (last[i - 1] >= 0xFE || first[i] != last[i - 1] + 2) return kNoHoles;
+      out[i - 1] = static_cast<u8>(last[i - 1] + 1);
+    }
+    return count - 1;
+  }
+
   constexpr bool contains(u8 b) const noexcept {
     for (unsigned i = 0; i < count; ++i) {
       if (static_cast<u8>(b - first[i]) <= static_cast<u8>(last[i] - first[i]))

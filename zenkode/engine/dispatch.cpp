@@ -17,18 +17,5 @@ namespace zenkode {
 i32 kanji_code_type(const u8* text, i32 length, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, kanji_code_type, text, length);
 }
-i32 sjis_to_iso2022jp(u8* out, const u8* in, u32 size, i32 mode,
-                      Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, sjis_to_iso2022jp, out, in, size, mode);
-}
-i32 iso2022jp_to_sjis(u8* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, iso2022jp_to_sjis, out, in, size);
-}
-i32 x0201_to_x0208_kana(u8* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, x0201_to_x0208_kana, out, in, size);
-}
-i32 winsjis_to_sjis(u8* out, const u8* in, u32 size, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, winsjis_to_sjis, out, in, size);
-}
 
 }  // namespace zenkode

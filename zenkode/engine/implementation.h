@@ -45,12 +45,28 @@ struct Implementation {
   Kernel<u16, u8> ucs2_to_utf7;
   Kernel<u16, u8> ucs2_to_utf7_strict;
   Kernel<u8, u16> utf7_to_ucs2;
+  // ISO-2022-JP in a JIS X 0208 or plane-1 designation to Shift_JIS: pairs
+  // with both bytes 0x21-0x7E.
+  Kernel<u8, u8> jis_to_sjis;
+  // Shift_JIS to ISO-2022-JP within a double-byte run: pairs as
+  // sjis_to_euc takes them (no ASCII) that go out under the designation in
+  // force: every plane-1 pair (ESC $ ( O), the JIS X 0208 ones (ESC $ B),
+  // or those less the kanji that plane 1 redefined (strict ESC $ B; see
+  // chars/jis_form.h).
+  Kernel<u8, u8> sjis_to_jis_plane1;
+  Kernel<u8, u8> sjis_to_jis_x0208;
+  Kernel<u8, u8> sjis_to_jis_x0208_strict;
 
   // Run finders: how many bytes from p lie in the set (which never holds
   // the terminator), and how many bytes or units from p are 0x01-0x7F.
   std::size_t (*span)(const u8* p, const ByteRanges& set) noexcept;
   std::size_t (*ascii_run)(const u8* p) noexcept;
   std::size_t (*ascii_run16)(const u16* p) noexcept;
+  // Shift_JIS that the kana filters pass unchanged: how many bytes from p
+  // (a character boundary) are whole characters, ending before the
+  // terminator, half-width katakana, a lead byte that the terminator cuts
+  // off and a lead byte in `leads`.
+  std::size_t (*sjis_run)(const u8* p, const ByteRanges& leads) noexcept;
 };
 
 // The table of a tier that isa::runs() said yes to.

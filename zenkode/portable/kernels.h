@@ -32,10 +32,22 @@ Step<u16> ucs2_to_utf7_strict(const u16* in, u8* dst,
 Step<u16> ucs2_to_utf7_strict_count(const u16* in) noexcept;
 Step<u8> utf7_to_ucs2(const u8* in, u16* dst, std::size_t capacity) noexcept;
 Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
+Step<u8> jis_to_sjis(const u8* in, u8* dst, std::size_t capacity) noexcept;
+Step<u8> jis_to_sjis_count(const u8* in) noexcept;
+Step<u8> sjis_to_jis_plane1(const u8* in, u8* dst,
+                            std::size_t capacity) noexcept;
+Step<u8> sjis_to_jis_plane1_count(const u8* in) noexcept;
+Step<u8> sjis_to_jis_x0208(const u8* in, u8* dst,
+                           std::size_t capacity) noexcept;
+Step<u8> sjis_to_jis_x0208_count(const u8* in) noexcept;
+Step<u8> sjis_to_jis_x0208_strict(const u8* in, u8* dst,
+                                  std::size_t capacity) noexcept;
+Step<u8> sjis_to_jis_x0208_strict_count(const u8* in) noexcept;
 
 std::size_t span(const u8* p, const ByteRanges& set) noexcept;
 std::size_t ascii_run(const u8* p) noexcept;
 std::size_t ascii_run16(const u16* p) noexcept;
+std::size_t sjis_run(const u8* p, const ByteRanges& leads) noexcept;
 
 }  // namespace zenkode::portable
 

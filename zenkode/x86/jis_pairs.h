@@ -5,11 +5,12 @@
 // (two bytes for two bytes, ASCII byte for byte), so a block's output is
 // the block itself, transformed byte by byte.
 //
-// Every kernel follows the contract of engine/sink.h: convert() takes whole
-// characters from in on into dst, never more than capacity bytes; count()
-// is the same walk without stores. Both stop before anything they do not
-// take (see each below), which the converter's plain steps then handle,
-// and before a character that a block would split. They read whole blocks
+// Every kernel follows the contract of engine/kernel.h: convert() takes
+// whole characters from in on into dst, never more than capacity bytes and
+// nothing stored past what it reports; count() is the same walk without
+// stores. Both stop before anything they do not take (see each below),
+// which the converter's plain steps then handle, and before a character
+// that a block would split. They read whole blocks
 // from in on that stay inside in's page, so they may look at bytes past
 // the terminator, never past that page, and what they return never depends
 // on those bytes.
@@ -19,19 +20,10 @@
 #include <cstddef>
 
 #include "zenkode/engine/isa.h"
-#include "zenkode/engine/sink.h"
-#include "zenkode/internal.h"
+#include "zenkode/engine/kernel.h"
 
 #if defined(ZENKODE_X86)
 namespace zenkode::jis_pairs {
-
-// The double-byte characters sjis_to_jis() takes: those that go out under
-// the designation in force.
-enum class Form : int {
-  plane1,        // every plane-1 character (ESC $ ( O)
-  x0208,         // the JIS X 0208 characters (ESC $ B, compatible mode)
-  x0208_strict,  // those less the kanji that plane 1 redefined (strict)
-};
 
 #define ZENKODE_JIS_PAIRS_DECLARE(tier, target)                              \
   namespace tier {                                                           \
@@ -50,11 +42,19 @@ enum class Form : int {
   target Step<u8> jis_to_sjis(const u8* in, u8* dst,                         \
                               std::size_t capacity) noexcept;                \
   target Step<u8> jis_to_sjis_count(const u8* in) noexcept;                  \
-  /* Shift_JIS to ISO-2022-JP-3 within a double-byte run: pairs as        */ \
-  /* sjis_to_euc() takes them, of the form given (no ASCII).              */ \
-  target Step<u8> sjis_to_jis(const u8* in, u8* dst, std::size_t capacity,   \
-                              Form form) noexcept;                           \
-  target Step<u8> sjis_to_jis_count(const u8* in, Form form) noexcept;       \
+  /* Shift_JIS to ISO-2022-JP-3 within a double-byte run: pairs as       */  \
+  /* sjis_to_euc() takes them (no ASCII), every plane-1 one (ESC $ ( O),  */ \
+  /* the JIS X 0208 ones (ESC $ B) or those less the kanji that plane 1   */ \
+  /* redefined (strict ESC $ B).                                          */ \
+  target Step<u8> sjis_to_jis_plane1(const u8* in, u8* dst,                  \
+                                     std::size_t capacity) noexcept;         \
+  target Step<u8> sjis_to_jis_plane1_count(const u8* in) noexcept;           \
+  target Step<u8> sjis_to_jis_x0208(const u8* in, u8* dst,                   \
+                                    std::size_t capacity) noexcept;          \
+  target Step<u8> sjis_to_jis_x0208_count(const u8* in) noexcept;            \
+  target Step<u8> sjis_to_jis_x0208_strict(const u8* in, u8* dst,            \
+                                           std::size_t capacity) noexcept;   \
+  target Step<u8> sjis_to_jis_x0208_strict_count(const u8* in) noexcept;     \
   }
 
 ZENKODE_JIS_PAIRS_DECLARE(sse, ZENKODE_TARGET_SSE)

@@ -100,12 +100,12 @@ ZENKODE_JIS_TARGET inline std::uint64_t trail_bytes(Vec v) noexcept {
 
 // EUC-JP: ASCII 0x01-0x7F and plane-1 pairs 0xA1-0xFE 0xA1-0xFE.
 struct EucToSjis {
-  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*, Form) noexcept {
+  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*) noexcept {
     const std::uint64_t ascii = Ops::mask(within(v, 0x01, 0x7F));
     const std::uint64_t high = Ops::mask(within(v, 0xA1, 0xFE));
     // A row byte takes the byte after it as its cell whatever it is; only
     // a cell byte 0xA1-0xFE is left to the block.
-    const std::uint64_t openers = run_openers(high);
+    const std::uint64_t openers = sjis::lead_bytes(high);
     return cut_before(~(ascii | high) | (openers << 1 & ~high), openers);
   }
   ZENKODE_JIS_TARGET static Vec convert(Vec v, const Cut& c) noexcept {
@@ -118,9 +118,9 @@ struct EucToSjis {
 // pair (0x81-0x9F, 0xE0-0xFC) after any other, every second one does; the
 // others are their trail bytes, as is the byte after a run of odd length.
 struct SjisToEuc {
-  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*, Form) noexcept {
+  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*) noexcept {
     const std::uint64_t ascii = Ops::mask(within(v, 0x01, 0x7F));
-    const std::uint64_t openers = run_openers(
+    const std::uint64_t openers = sjis::lead_bytes(
         Ops::mask(Ops::or_(within(v, 0x81, 0x9F), within(v, 0xE0, 0xFC))));
     const std::uint64_t trails = openers << 1;
     const std::uint64_t bad = (openers & ~plane1_leads(v)) |
@@ -136,7 +136,7 @@ struct SjisToEuc {
 
 // ISO-2022-JP double-byte text: pairs 0x21-0x7E 0x21-0x7E.
 struct JisToSjis {
-  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*, Form) noexcept {
+  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8*) noexcept {
     return cut_before(~Ops::mask(within(v, 0x21, 0x7E)), kEvenBits);
   }
   ZENKODE_JIS_TARGET static Vec convert(Vec v, const Cut&) noexcept {
@@ -146,14 +146,15 @@ struct JisToSjis {
 };
 
 // Shift_JIS pairs in a double-byte run, of the form given.
+template <Form kForm>
 struct SjisToJis {
-  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8* p, Form form) noexcept {
+  ZENKODE_JIS_TARGET static Cut cut(Vec v, const u8* p) noexcept {
     const std::uint64_t pairs =
         plane1_leads(v) & trail_bytes(v) >> 1 & kEvenBits;
     Cut c = cut_before(~pairs & kEvenBits, kEvenBits);
-    if (form != Form::plane1) {
+    if constexpr (kForm != Form::plane1) {
       for (std::size_t i = 0; i < c.n; i += 2) {
-        if (!takes(form, static_cast<u32>(p[i]) << 8 | p[i + 1])) {
+        if (!takes(kForm, static_cast<u32>(p[i]) << 8 | p[i + 1])) {
           c.n = i;
           c.more = false;
           break;
@@ -175,12 +176,12 @@ inline bool block_in_page(const u8* p) noexcept {
 
 template <class K>
 ZENKODE_JIS_TARGET ZENKODE_NO_ASAN inline Step<u8> convert_blocks(
-    const u8* in, u8* dst, std::size_t capacity, Form form) noexcept {
+    const u8* in, u8* dst, std::size_t capacity) noexcept {
   const u8* p = in;
   std::size_t written = 0;
   while (block_in_page(p)) {
     const Vec v = Ops::load(p);
-    const Cut c = K::cut(v, p, form);
+    const Cut c = K::cut(v, p);
     std::size_t n = c.n;
     bool more = c.more;
     // The output is as long as the input taken.
@@ -205,10 +206,10 @@ ZENKODE_JIS_TARGET ZENKODE_NO_ASAN inline Step<u8> convert_blocks(
 
 template <class K>
 ZENKODE_JIS_TARGET ZENKODE_NO_ASAN inline Step<u8> count_blocks(
-    const u8* in, Form form) noexcept {
+    const u8* in) noexcept {
   const u8* p = in;
   while (block_in_page(p)) {
-    const Cut c = K::cut(Ops::load(p), p, form);
+    const Cut c = K::cut(Ops::load(p), p);
     p += c.n;
     if (!c.more) break;
   }
@@ -217,36 +218,19 @@ ZENKODE_JIS_TARGET ZENKODE_NO_ASAN inline Step<u8> count_blocks(
 
 }  // namespace
 
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> euc_to_sjis(
-    const u8* in, u8* dst, std::size_t capacity) noexcept {
-  return convert_blocks<EucToSjis>(in, dst, capacity, Form::plane1);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> euc_to_sjis_count(
-    const u8* in) noexcept {
-  return count_blocks<EucToSjis>(in, Form::plane1);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_euc(
-    const u8* in, u8* dst, std::size_t capacity) noexcept {
-  return convert_blocks<SjisToEuc>(in, dst, capacity, Form::plane1);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_euc_count(
-    const u8* in) noexcept {
-  return count_blocks<SjisToEuc>(in, Form::plane1);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> jis_to_sjis(
-    const u8* in, u8* dst, std::size_t capacity) noexcept {
-  return convert_blocks<JisToSjis>(in, dst, capacity, Form::plane1);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> jis_to_sjis_count(
-    const u8* in) noexcept {
-  return count_blocks<JisToSjis>(in, Form::plane1);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_jis(const u8* in, u8* dst,
-                                                        std::size_t capacity,
-                                                        Form form) noexcept {
-  return convert_blocks<SjisToJis>(in, dst, capacity, form);
-}
-ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> sjis_to_jis_count(
-    const u8* in, Form form) noexcept {
-  return count_blocks<SjisToJis>(in, form);
-}
+#define ZENKODE_JIS_KERNEL(name, K)                           \
+  ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> name(           \
+      const u8* in, u8* dst, std::size_t capacity) noexcept { \
+    return convert_blocks<K>(in, dst, capacity);              \
+  }                                                           \
+  ZENKODE_JIS_TARGET ZENKODE_NO_ASAN Step<u8> name##_count(   \
+      const u8* in) noexcept {                                \
+    return count_blocks<K>(in);                               \
+  }
+ZENKODE_JIS_KERNEL(euc_to_sjis, EucToSjis)
+ZENKODE_JIS_KERNEL(sjis_to_euc, SjisToEuc)
+ZENKODE_JIS_KERNEL(jis_to_sjis, JisToSjis)
+ZENKODE_JIS_KERNEL(sjis_to_jis_plane1, SjisToJis<Form::plane1>)
+ZENKODE_JIS_KERNEL(sjis_to_jis_x0208, SjisToJis<Form::x0208>)
+ZENKODE_JIS_KERNEL(sjis_to_jis_x0208_strict, SjisToJis<Form::x0208_strict>)
+#undef ZENKODE_JIS_KERNEL

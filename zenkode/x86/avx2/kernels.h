@@ -37,6 +37,8 @@ ZENKODE_TARGET_AVX2 Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
 
 ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
                                      const ByteRanges& set) noexcept;
+ZENKODE_TARGET_AVX2 std::size_t sjis_run(const u8* p,
+                                         const ByteRanges& leads) noexcept;
 
 }  // namespace zenkode::avx2
 

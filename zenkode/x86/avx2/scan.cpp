@@ -44,11 +44,33 @@ struct OutsideSet {
   }
 };
 
-}  // namespace
+// The bytes outside a set of all but 0 and kCount single bytes: one
+// equality test each.
+template <unsigned kCount>
+struct Holes {
+  __m256i bytes[kCount];
 
-ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
-                                     const ByteRanges& set) noexcept {
-  const OutsideSet outside(set);
+  ZENKODE_TARGET_AVX2 explicit Holes(const u8* holes) noexcept {
+    for (unsigned i = 0; i < kCount; ++i) {
+      bytes[i] = _mm256_set1_epi8(static_cast<char>(holes[i]));
+    }
+  }
+  ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::uint32_t operator()(
+      const u8* block) const noexcept {
+    const __m256i v =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+    __m256i out = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+    for (unsigned i = 0; i < kCount; ++i) {
+      out = _mm256_or_si256(out, _mm256_cmpeq_epi8(v, bytes[i]));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(out));
+  }
+};
+
+// The run of bytes from p that `outside` leaves, 32 at a time.
+template <typename Outside>
+ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline std::size_t until(
+    const u8* p, const Outside& outside) noexcept {
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & 31;
   const u8* block = p - offset;
   std::uint32_t mask = outside(block) >> offset;
@@ -58,6 +80,21 @@ ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
     mask = outside(block);
     if (mask != 0)
       return static_cast<std::size_t>(block - p) + bits::first_bit(mask);
+  }
+}
+
+}  // namespace
+
+ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
+                                     const ByteRanges& set) noexcept {
+  u8 holes[ByteRanges::kMost];
+  switch (set.holes(holes)) {
+    case 1:
+      return until(p, Holes<1>(holes));
+    case 2:
+      return until(p, Holes<2>(holes));
+    default:
+      return until(p, OutsideSet(set));
   }
 }
 

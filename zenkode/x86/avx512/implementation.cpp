@@ -19,9 +19,17 @@ const Implementation& implementation() noexcept {
       {ucs2_to_utf7, ucs2_to_utf7_count, 1},
       {ucs2_to_utf7_strict, ucs2_to_utf7_strict_count, 1},
       {utf7_to_ucs2, utf7_to_ucs2_count, 1},
+      {jis_pairs::avx512::jis_to_sjis, jis_pairs::avx512::jis_to_sjis_count, 1},
+      {jis_pairs::avx512::sjis_to_jis_plane1,
+       jis_pairs::avx512::sjis_to_jis_plane1_count, 1},
+      {jis_pairs::avx512::sjis_to_jis_x0208,
+       jis_pairs::avx512::sjis_to_jis_x0208_count, 1},
+      {jis_pairs::avx512::sjis_to_jis_x0208_strict,
+       jis_pairs::avx512::sjis_to_jis_x0208_strict_count, 1},
       avx2::span,
       sse2::ascii_run,
       sse2::ascii_run16,
+      sjis_run,
   };
   return kTable;
 }

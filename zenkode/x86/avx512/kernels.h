@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/kernel.h"
 
@@ -34,6 +35,8 @@ ZENKODE_TARGET_AVX512 Step<u16> ucs2_to_utf7_strict_count(
 ZENKODE_TARGET_AVX512 Step<u8> utf7_to_ucs2(const u8* in, u16* dst,
                                             std::size_t capacity) noexcept;
 ZENKODE_TARGET_AVX512 Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
+ZENKODE_TARGET_AVX512 std::size_t sjis_run(const u8* p,
+                                           const ByteRanges& leads) noexcept;
 
 }  // namespace zenkode::avx512
 

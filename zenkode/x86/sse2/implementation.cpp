@@ -17,9 +17,17 @@ const Implementation& implementation() noexcept {
       {ucs2_to_utf7, ucs2_to_utf7_count, 1},
       {ucs2_to_utf7_strict, ucs2_to_utf7_strict_count, 1},
       {utf7_to_ucs2, utf7_to_ucs2_count, 1},
+      {jis_pairs::sse::jis_to_sjis, jis_pairs::sse::jis_to_sjis_count, 1},
+      {jis_pairs::sse::sjis_to_jis_plane1,
+       jis_pairs::sse::sjis_to_jis_plane1_count, 1},
+      {jis_pairs::sse::sjis_to_jis_x0208,
+       jis_pairs::sse::sjis_to_jis_x0208_count, 1},
+      {jis_pairs::sse::sjis_to_jis_x0208_strict,
+       jis_pairs::sse::sjis_to_jis_x0208_strict_count, 1},
       span,
       ascii_run,
       ascii_run16,
+      sjis_run,
   };
   return kTable;
 }

@@ -40,6 +40,8 @@ ZENKODE_TARGET_SSE std::size_t span(const u8* p,
                                     const ByteRanges& set) noexcept;
 ZENKODE_TARGET_SSE std::size_t ascii_run(const u8* p) noexcept;
 ZENKODE_TARGET_SSE std::size_t ascii_run16(const u16* p) noexcept;
+ZENKODE_TARGET_SSE std::size_t sjis_run(const u8* p,
+                                        const ByteRanges& leads) noexcept;
 
 }  // namespace zenkode::sse2
 

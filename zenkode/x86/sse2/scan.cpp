@@ -68,6 +68,26 @@ struct OutsideSet {
   }
 };
 
+// The bytes outside a set of all but 0 and kCount single bytes: one
+// equality test each.
+template <unsigned kCount>
+struct Holes {
+  __m128i bytes[kCount];
+
+  ZENKODE_TARGET_SSE explicit Holes(const u8* holes) noexcept {
+    for (unsigned i = 0; i < kCount; ++i) {
+      bytes[i] = _mm_set1_epi8(static_cast<char>(holes[i]));
+    }
+  }
+  ZENKODE_TARGET_SSE unsigned operator()(__m128i v) const noexcept {
+    __m128i out = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    for (unsigned i = 0; i < kCount; ++i) {
+      out = _mm_or_si128(out, _mm_cmpeq_epi8(v, bytes[i]));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(out));
+  }
+};
+
 // 0x01-0x7F are the bytes above 0 as signed values.
 struct NotAscii {
   ZENKODE_TARGET_SSE unsigned operator()(__m128i v) const noexcept {
@@ -92,7 +112,15 @@ struct NotAscii16 {
 
 ZENKODE_TARGET_SSE std::size_t span(const u8* p,
                                     const ByteRanges& set) noexcept {
-  return until(p, OutsideSet(set));
+  u8 holes[ByteRanges::kMost];
+  switch (set.holes(holes)) {
+    case 1:
+      return until(p, Holes<1>(holes));
+    case 2:
+      return until(p, Holes<2>(holes));
+    default:
+      return until(p, OutsideSet(set));
+  }
 }
 
 ZENKODE_TARGET_SSE std::size_t ascii_run(const u8* p) noexcept {
