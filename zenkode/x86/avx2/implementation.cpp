@@ -26,7 +26,7 @@ const Implementation& implementation() noexcept {
       {jis_pairs::avx2::sjis_to_jis_x0208_strict,
        jis_pairs::avx2::sjis_to_jis_x0208_strict_count, 1},
       span,
-      sse2::ascii_run,
+      ascii_run,
       sse2::ascii_run16,
       sjis_run,
   };

@@ -35,6 +35,7 @@ ZENKODE_TARGET_AVX2 Step<u8> utf7_to_ucs2(const u8* in, u16* dst,
                                           std::size_t capacity) noexcept;
 ZENKODE_TARGET_AVX2 Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
 
+ZENKODE_TARGET_AVX2 std::size_t ascii_run(const u8* p) noexcept;
 ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
                                      const ByteRanges& set) noexcept;
 ZENKODE_TARGET_AVX2 std::size_t sjis_run(const u8* p,

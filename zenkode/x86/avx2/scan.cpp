@@ -1,7 +1,7 @@
-// The avx2 tier's run finder over a set of byte ranges, 32 bytes at a
-// time. Aligned 32-byte blocks never cross a page boundary; as in the sse2
-// folder, the bytes past the terminator inside its block never change the
-// result, and the routine is not instrumented.
+// The avx2 tier's run finders over a set of byte ranges and over ASCII,
+// 32 bytes at a time. Aligned 32-byte blocks never cross a page boundary; as in
+// the sse2 folder, the bytes past the terminator inside its block never change
+// the result, and the routine is not instrumented.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -83,7 +83,22 @@ ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN inline std::size_t until(
   }
 }
 
+// 0x01-0x7F are the bytes above 0 as signed values.
+struct NotAscii {
+  ZENKODE_TARGET_AVX2 ZENKODE_NO_ASAN std::uint32_t operator()(
+      const u8* block) const noexcept {
+    const __m256i v =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(v, _mm256_setzero_si256())));
+  }
+};
+
 }  // namespace
+
+ZENKODE_TARGET_AVX2 std::size_t ascii_run(const u8* p) noexcept {
+  return until(p, NotAscii());
+}
 
 ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
                                      const ByteRanges& set) noexcept {

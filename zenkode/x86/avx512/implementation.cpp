@@ -27,7 +27,7 @@ const Implementation& implementation() noexcept {
       {jis_pairs::avx512::sjis_to_jis_x0208_strict,
        jis_pairs::avx512::sjis_to_jis_x0208_strict_count, 1},
       avx2::span,
-      sse2::ascii_run,
+      avx2::ascii_run,
       sse2::ascii_run16,
       sjis_run,
   };
