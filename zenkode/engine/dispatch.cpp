@@ -14,9 +14,6 @@ namespace zenkode {
 #define ZENKODE_ON_TIER(tier, routine, ...) portable::routine(__VA_ARGS__, tier)
 #endif
 
-i32 kanji_code_type(const u8* text, i32 length, Isa tier) noexcept {
-  return ZENKODE_ON_TIER(tier, kanji_code_type, text, length);
-}
 i32 utf7_encode(u8* out, const u16* units, u32 size, i32 n, Isa tier) noexcept {
   return ZENKODE_ON_TIER(tier, utf7_encode, out, units, size, n);
 }

@@ -16,6 +16,9 @@ const Implementation& implementation() noexcept {
       span,
       ascii_run,
       ascii_run16,
+      detect_seven_bit,
+      detect_settled,
+      detect_ucs2,
   };
   return kTable;
 }

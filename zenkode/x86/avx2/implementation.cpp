@@ -18,6 +18,9 @@ const Implementation& implementation() noexcept {
       span,
       sse2::ascii_run,
       sse2::ascii_run16,
+      detect_seven_bit,
+      detect_settled,
+      detect_ucs2,
   };
   return kTable;
 }

@@ -19,6 +19,9 @@ const Implementation& implementation() noexcept {
       avx2::span,
       sse2::ascii_run,
       sse2::ascii_run16,
+      detect_seven_bit,
+      detect_settled,
+      detect_ucs2,
   };
   return kTable;
 }
