@@ -200,18 +200,24 @@ inline bool seven_bit_word(const u8* text, i32 i, bool plus_stops,
 
 i32 detect_seven_bit(const u8* text, i32 i, i32 length, bool plus_stops,
                      i32& escapes) noexcept {
-  while (length - i >= 11 && seven_bit_word(text, i, plus_stops, escapes)) {
+  // The counts stay in registers: the text's bytes may alias what the
+  // caller's references name.
+  i32 found = escapes;
+  while (length - i >= 11 && seven_bit_word(text, i, plus_stops, found)) {
     i += 8;
   }
+  escapes = found;
   return i;
 }
 
 i32 detect_settled(const u8* text, i32 i, i32 length,
                    PairEvidence& st) noexcept {
-  detect::Chains ch(st);
+  PairEvidence found = st;
+  detect::Chains ch(found);
   while (length - i >= 66 && settled_masks(ch, text, i)) i += 64;
-  ch.store(st);
-  while (length - i >= 10 && settled_word(st, text, i)) i += 8;
+  ch.store(found);
+  while (length - i >= 10 && settled_word(found, text, i)) i += 8;
+  st = found;
   return i;
 }
 
@@ -220,16 +226,18 @@ i32 detect_settled(const u8* text, i32 i, i32 length,
 // position it takes nothing.
 i32 detect_ucs2(const u8* text, i32 i, i32 length, i32& line_breaks) noexcept {
   if (i % 2 != 0) return i;
+  i32 found = line_breaks;
   for (; length - i >= 3; i += 2) {
     const u8 low = text[i];
     const u8 high = text[i + 1];
     if (high == 0) {
       if (low == 0) break;
-      if (low == '\r' || low == '\n') ++line_breaks;
+      if (low == '\r' || low == '\n') ++found;
     } else if (detect::is_odd_high(high)) {
       break;
     }
   }
+  line_breaks = found;
   return i;
 }
 

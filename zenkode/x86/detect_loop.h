@@ -11,16 +11,18 @@
 // leave, 16 positions at a time.
 //
 // Ops provides, for the block of 64 positions at p:
-//   settled(p, c)   false when a NUL among its bytes or the byte after
-//                   them needs the plain steps; otherwise the class masks
-//                   in c, or all of them 0 when no byte is above 0x7F
-//                   (returning ascii = true, which ends every skip);
+//   settled(p, c)   Block::nul when a NUL among its bytes or the byte
+//                   after them needs the plain steps, Block::ascii when no
+//                   byte is above 0x7F (no pair, and every skip ends), and
+//                   otherwise Block::classes, with the class masks in c;
 //   seven_bit(p, plus_stops, stop, counted)
 //                   the positions that need the plain steps and those that
 //                   start a JIS designation;
 //   ucs2(p)         the masks of the UCS-2 stretch.
 
 namespace {
+
+using detect::Block;
 
 // The settled stretch from position i, as long as bytes up to position +
 // 65 lie inside the text and a block's positions and the byte after them
@@ -32,13 +34,13 @@ ZENKODE_DETECT_TARGET i32 settled_blocks(const u8* text, i32 i, i32 length,
     const u8* p = text + i;
     detect::prefetch_ahead(p);
     detect::Classes c{0, 0, 0, 0};
-    bool ascii = false;
-    if (!Ops::settled(p, c, ascii)) break;
-    if (ascii) {
+    const Block block = Ops::settled(p, c);
+    if (block == Block::nul) break;
+    if (block == Block::ascii) {
       ch.ascii();
-    } else {
-      ch.block<detect::PopcntCount>(c, detect::odd_bits(i));
+      continue;
     }
+    ch.block<detect::PopcntCount>(c, detect::odd_bits(i));
   }
   ch.store(st);
   return i;
@@ -50,15 +52,21 @@ ZENKODE_DETECT_TARGET i32 settled_blocks(const u8* text, i32 i, i32 length,
 ZENKODE_DETECT_TARGET i32 seven_bit_blocks(const u8* text, i32 i, i32 length,
                                            bool plus_stops,
                                            i32& escapes) noexcept {
+  // The count stays in a register: the text's bytes may alias escapes.
+  i32 found = escapes;
   for (; length - i >= 67; i += 64) {
     const u8* p = text + i;
     detect::prefetch_ahead(p);
     std::uint64_t stop = 0;
     std::uint64_t counted = 0;
     Ops::seven_bit(p, plus_stops, stop, counted);
-    const i32 n = detect::seven_bit_end(stop, counted, escapes);
-    if (n < 64) return i + n;
+    const i32 n = detect::seven_bit_end(stop, counted, found);
+    if (n < 64) {
+      i += n;
+      break;
+    }
   }
+  escapes = found;
   return i;
 }
 
@@ -66,11 +74,13 @@ ZENKODE_DETECT_TARGET i32 seven_bit_blocks(const u8* text, i32 i, i32 length,
 // lie inside the text; stops at the block that makes the text binary.
 ZENKODE_DETECT_TARGET i32 ucs2_blocks(const u8* text, i32 i, i32 length,
                                       i32& line_breaks) noexcept {
+  i32 found = line_breaks;
   for (; length - i >= 65; i += 64) {
     const u8* p = text + i;
     detect::prefetch_ahead(p);
-    if (!detect::ucs2_block(Ops::ucs2(p), i, line_breaks)) break;
+    if (!detect::ucs2_block(Ops::ucs2(p), i, found)) break;
   }
+  line_breaks = found;
   return i;
 }
 

@@ -64,19 +64,17 @@ ZENKODE_TARGET_AVX2 inline void classify32(const u8* p, __m256i b0, __m256i b1,
 }
 
 struct Ops {
-  ZENKODE_TARGET_AVX2 static bool settled(const u8* p, detect::Classes& c,
-                                          bool& ascii) noexcept {
+  ZENKODE_TARGET_AVX2 static detect::Block settled(
+      const u8* p, detect::Classes& c) noexcept {
     const __m256i lo0 = load32(p);
     const __m256i hi0 = load32(p + 32);
     const __m256i lo1 = load32(p + 1);
     const __m256i hi1 = load32(p + 33);
-    if ((nul32(lo0, lo1) | nul32(hi0, hi1)) != 0) return false;
-    ascii = mask32(_mm256_or_si256(lo0, hi0)) == 0;
-    if (!ascii) {
-      classify32(p, lo0, lo1, 0, c);
-      classify32(p + 32, hi0, hi1, 32, c);
-    }
-    return true;
+    if ((nul32(lo0, lo1) | nul32(hi0, hi1)) != 0) return detect::Block::nul;
+    if (mask32(_mm256_or_si256(lo0, hi0)) == 0) return detect::Block::ascii;
+    classify32(p, lo0, lo1, 0, c);
+    classify32(p + 32, hi0, hi1, 32, c);
+    return detect::Block::classes;
   }
 
   ZENKODE_TARGET_AVX2 static void seven_bit(const u8* p, bool plus_stops,

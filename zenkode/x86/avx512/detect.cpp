@@ -30,14 +30,13 @@ ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
 }
 
 struct Ops {
-  ZENKODE_TARGET_AVX512 static bool settled(const u8* p, detect::Classes& c,
-                                            bool& ascii) noexcept {
+  ZENKODE_TARGET_AVX512 static detect::Block settled(
+      const u8* p, detect::Classes& c) noexcept {
     const __m512i b0 = load64(p);
     const __m512i b1 = load64(p + 1);
     const __m512i low = _mm512_min_epu8(b0, b1);
-    if (_mm512_test_epi8_mask(low, low) != ~0ull) return false;
-    ascii = _mm512_movepi8_mask(b0) == 0;
-    if (ascii) return true;
+    if (_mm512_test_epi8_mask(low, low) != ~0ull) return detect::Block::nul;
+    if (_mm512_movepi8_mask(b0) == 0) return detect::Block::ascii;
     const __m512i b2 = load64(p + 2);
     // Continuation bytes 0x80-0xBF are the signed bytes below -64.
     const __m512i below = _mm512_set1_epi8(-64);
@@ -49,7 +48,7 @@ struct Ops {
              in64(b1, 0x40, 0xFC) & ~eq64(b1, 0x7F);
     c.euc = in64(b0, 0xA1, 0xFE) & in64(b1, 0xA1, 0xFE);
     c.high_byte = in64(b0, 0xA0, 0xF7);
-    return true;
+    return detect::Block::classes;
   }
 
   ZENKODE_TARGET_AVX512 static void seven_bit(const u8* p, bool plus_stops,

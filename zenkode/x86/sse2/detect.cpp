@@ -219,11 +219,15 @@ ZENKODE_TARGET_SSE inline bool ucs2_block(const u8* text, i32 i,
 ZENKODE_TARGET_SSE i32 detect_seven_bit(const u8* text, i32 i, i32 length,
                                         bool plus_stops,
                                         i32& escapes) noexcept {
+  // The counts stay in registers: the text's bytes may alias what the
+  // caller's references name.
+  i32 found = escapes;
   while (length - i >= 19) {
-    const i32 n = seven_bit_block(text, i, plus_stops, escapes);
+    const i32 n = seven_bit_block(text, i, plus_stops, found);
     i += n;
     if (n < 16) break;
   }
+  escapes = found;
   return i;
 }
 
@@ -231,14 +235,18 @@ ZENKODE_TARGET_SSE i32 detect_settled(const u8* text, i32 i, i32 length,
                                       PairEvidence& st) noexcept {
   // The 64-position blocks stop only where fewer than 66 bytes are left or
   // at a block with a NUL; blocks of 16 positions then take what they can.
-  i = settled_blocks(text, i, length, st);
-  while (length - i >= 18 && settled_block(st, text, i)) i += 16;
+  PairEvidence found = st;
+  i = settled_blocks(text, i, length, found);
+  while (length - i >= 18 && settled_block(found, text, i)) i += 16;
+  st = found;
   return i;
 }
 
 ZENKODE_TARGET_SSE i32 detect_ucs2(const u8* text, i32 i, i32 length,
                                    i32& line_breaks) noexcept {
-  while (length - i >= 17 && ucs2_block(text, i, line_breaks)) i += 16;
+  i32 found = line_breaks;
+  while (length - i >= 17 && ucs2_block(text, i, found)) i += 16;
+  line_breaks = found;
   return i;
 }
 
