@@ -20,11 +20,6 @@ inline void prefetch_ahead(const u8* p) noexcept {
   __builtin_prefetch(p + 1024, 0, 3);
 }
 
-// What a block of 64 positions of the settled stretch holds: a NUL among
-// its bytes or the byte after them, which the plain steps must see, only
-// bytes below 0x80, or pairs to classify.
-enum class Block { nul, ascii, classes };
-
 // A block of 64 positions of the 7-bit stretch whose masks say where a
 // position needs the plain steps (stop) and where one starts a JIS
 // designation (counted): counts the designations before the first stop

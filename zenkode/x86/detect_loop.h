@@ -11,18 +11,18 @@
 // leave, 16 positions at a time.
 //
 // Ops provides, for the block of 64 positions at p:
-//   settled(p, c)   Block::nul when a NUL among its bytes or the byte
-//                   after them needs the plain steps, Block::ascii when no
-//                   byte is above 0x7F (no pair, and every skip ends), and
-//                   otherwise Block::classes, with the class masks in c;
+//   load(p)         the block's bytes and the bytes after each (Bytes),
+//                   for the settled stretch;
+//   has_nul(b)      whether a NUL among them needs the plain steps;
+//   ascii(b)        whether no byte is above 0x7F (no pair, and every skip
+//                   ends);
+//   classify(p, b)  the class masks;
 //   seven_bit(p, plus_stops, stop, counted)
 //                   the positions that need the plain steps and those that
 //                   start a JIS designation;
 //   ucs2(p)         the masks of the UCS-2 stretch.
 
 namespace {
-
-using detect::Block;
 
 // The settled stretch from position i, as long as bytes up to position +
 // 65 lie inside the text and a block's positions and the byte after them
@@ -33,14 +33,13 @@ ZENKODE_DETECT_TARGET i32 settled_blocks(const u8* text, i32 i, i32 length,
   for (; length - i >= 66; i += 64) {
     const u8* p = text + i;
     detect::prefetch_ahead(p);
-    detect::Classes c{0, 0, 0, 0};
-    const Block block = Ops::settled(p, c);
-    if (block == Block::nul) break;
-    if (block == Block::ascii) {
+    const typename Ops::Bytes b = Ops::load(p);
+    if (Ops::has_nul(b)) break;
+    if (Ops::ascii(b)) {
       ch.ascii();
       continue;
     }
-    ch.block<detect::PopcntCount>(c, detect::odd_bits(i));
+    ch.block<detect::PopcntCount>(Ops::classify(p, b), detect::odd_bits(i));
   }
   ch.store(st);
   return i;

@@ -64,17 +64,26 @@ ZENKODE_TARGET_AVX2 inline void classify32(const u8* p, __m256i b0, __m256i b1,
 }
 
 struct Ops {
-  ZENKODE_TARGET_AVX2 static detect::Block settled(
-      const u8* p, detect::Classes& c) noexcept {
-    const __m256i lo0 = load32(p);
-    const __m256i hi0 = load32(p + 32);
-    const __m256i lo1 = load32(p + 1);
-    const __m256i hi1 = load32(p + 33);
-    if ((nul32(lo0, lo1) | nul32(hi0, hi1)) != 0) return detect::Block::nul;
-    if (mask32(_mm256_or_si256(lo0, hi0)) == 0) return detect::Block::ascii;
-    classify32(p, lo0, lo1, 0, c);
-    classify32(p + 32, hi0, hi1, 32, c);
-    return detect::Block::classes;
+  // The two halves of a block, and of the bytes after each.
+  struct Bytes {
+    __m256i lo0, hi0, lo1, hi1;
+  };
+
+  ZENKODE_TARGET_AVX2 static Bytes load(const u8* p) noexcept {
+    return {load32(p), load32(p + 32), load32(p + 1), load32(p + 33)};
+  }
+  ZENKODE_TARGET_AVX2 static bool has_nul(const Bytes& b) noexcept {
+    return (nul32(b.lo0, b.lo1) | nul32(b.hi0, b.hi1)) != 0;
+  }
+  ZENKODE_TARGET_AVX2 static bool ascii(const Bytes& b) noexcept {
+    return mask32(_mm256_or_si256(b.lo0, b.hi0)) == 0;
+  }
+  ZENKODE_TARGET_AVX2 static detect::Classes classify(const u8* p,
+                                                      const Bytes& b) noexcept {
+    detect::Classes c{0, 0, 0, 0};
+    classify32(p, b.lo0, b.lo1, 0, c);
+    classify32(p + 32, b.hi0, b.hi1, 32, c);
+    return c;
   }
 
   ZENKODE_TARGET_AVX2 static void seven_bit(const u8* p, bool plus_stops,

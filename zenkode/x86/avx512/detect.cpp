@@ -30,16 +30,29 @@ ZENKODE_TARGET_AVX512 inline u64 eq64(__m512i v, char c) noexcept {
 }
 
 struct Ops {
-  ZENKODE_TARGET_AVX512 static detect::Block settled(
-      const u8* p, detect::Classes& c) noexcept {
-    const __m512i b0 = load64(p);
-    const __m512i b1 = load64(p + 1);
-    const __m512i low = _mm512_min_epu8(b0, b1);
-    if (_mm512_test_epi8_mask(low, low) != ~0ull) return detect::Block::nul;
-    if (_mm512_movepi8_mask(b0) == 0) return detect::Block::ascii;
+  // A block's bytes and the bytes after each.
+  struct Bytes {
+    __m512i b0, b1;
+  };
+
+  ZENKODE_TARGET_AVX512 static Bytes load(const u8* p) noexcept {
+    return {load64(p), load64(p + 1)};
+  }
+  ZENKODE_TARGET_AVX512 static bool has_nul(const Bytes& b) noexcept {
+    const __m512i low = _mm512_min_epu8(b.b0, b.b1);
+    return _mm512_test_epi8_mask(low, low) != ~0ull;
+  }
+  ZENKODE_TARGET_AVX512 static bool ascii(const Bytes& b) noexcept {
+    return _mm512_movepi8_mask(b.b0) == 0;
+  }
+  ZENKODE_TARGET_AVX512 static detect::Classes classify(
+      const u8* p, const Bytes& b) noexcept {
+    const __m512i b0 = b.b0;
+    const __m512i b1 = b.b1;
     const __m512i b2 = load64(p + 2);
     // Continuation bytes 0x80-0xBF are the signed bytes below -64.
     const __m512i below = _mm512_set1_epi8(-64);
+    detect::Classes c;
     c.triple = in64(b0, 0xC0, 0xFF) & _mm512_cmplt_epi8_mask(b1, below) &
                _mm512_cmplt_epi8_mask(b2, below);
     // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC with bit 5 flipped;
@@ -48,7 +61,7 @@ struct Ops {
              in64(b1, 0x40, 0xFC) & ~eq64(b1, 0x7F);
     c.euc = in64(b0, 0xA1, 0xFE) & in64(b1, 0xA1, 0xFE);
     c.high_byte = in64(b0, 0xA0, 0xF7);
-    return detect::Block::classes;
+    return c;
   }
 
   ZENKODE_TARGET_AVX512 static void seven_bit(const u8* p, bool plus_stops,
