@@ -225,11 +225,14 @@ i32 detect_settled(const u8* text, i32 i, i32 length,
 // byte at the even position, the high byte at the odd one. From an odd
 // position it takes nothing.
 i32 detect_ucs2(const u8* text, i32 i, i32 length, i32& line_breaks) noexcept {
-  if (i % 2 != 0) return i;
+  if (i % 2 != 0 || length - i < 3) return i;
+  // The units whose positions leave at least 3 bytes, counted down.
+  const u8* p = text + i;
+  const u8* const start = p;
   i32 found = line_breaks;
-  for (; length - i >= 3; i += 2) {
-    const u8 low = text[i];
-    const u8 high = text[i + 1];
+  for (i32 units = (length - i - 1) / 2; units > 0; --units, p += 2) {
+    const u8 low = p[0];
+    const u8 high = p[1];
     if (high == 0) {
       if (low == 0) break;
       if (low == '\r' || low == '\n') ++found;
@@ -238,7 +241,7 @@ i32 detect_ucs2(const u8* text, i32 i, i32 length, i32& line_breaks) noexcept {
     }
   }
   line_breaks = found;
-  return i;
+  return i + static_cast<i32>(p - start);
 }
 
 }  // namespace zenkode::portable
