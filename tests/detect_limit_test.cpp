@@ -7,10 +7,11 @@
 // text, and the bytes must keep it in one stretch of the scan (pages that
 // were never written read as zeros, and two NULs make a text binary at
 // once): one block of memory holding a short period of text is mapped over
-// and over across a reserved range of addresses. The wide kernels read
-// only from the position they are given, so for them a few readable pages
-// at the end of an otherwise unreadable range suffice, and every length
-// and start near the limit is cheap. Either way the text ends at an
+// and over across a reserved range of addresses. The tiers' kernels of
+// the long stretches (engine/implementation.h) read only from the position
+// they are given, so for them a few readable pages at the end of an
+// otherwise unreadable range suffice, and every length and start near the
+// limit is cheap. Either way the text ends at an
 // unreadable page, so a read past it faults.
 //
 // Linux only (the mappings are made with mmap); a 32-bit process whose
@@ -31,9 +32,10 @@
 #include <unistd.h>
 #endif
 
+#include "zenkode/chars/detect_pairs.h"
+#include "zenkode/engine/implementation.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/internal.h"
-#include "zenkode/x86/detect.h"
 #include "zenkode/zenkode.h"
 
 namespace {
@@ -201,71 +203,85 @@ INSTANTIATE_TEST_SUITE_P(
              zenkode::isa::name(std::get<1>(info.param));
     });
 
-#if defined(ZENKODE_DETECT_WIDE)
-namespace wide = zenkode::detect_wide;
-
-// One wide kernel over the positions from i on of a text of `length`
-// bytes that repeats its stretch's period; what it must do there: take
-// every whole block while `need` bytes are left (the text never makes it
-// stop early), counting `per_block` of what it counts in each.
-struct Kernel {
-  const char* name;
-  Isa isa;
-  const Stretch* stretch;
+// The blocks a tier's kernel takes, widest first: `advance` positions at a
+// time while `need` bytes are left from the position (the wider tiers end
+// with the sse tier's blocks).
+struct Blocks {
+  i32 advance;
   i32 need;
-  i32 per_block;
-  // Returns the position it stopped at and sets what it counted.
-  i32 (*run)(const u8* text, i32 i, i32 length, i32& counted);
 };
 
-const Kernel kKernels[] = {
-    {"settled_sse2", Isa::sse, &kStretches[1], 66, 32,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       wide::Pairs st{0, false, false, 0, 0, 0, false};
-       i = wide::settled_sse2(text, i, length, st);
-       counted = st.sjis;
-       return i;
-     }},
-    {"settled_avx2", Isa::avx2, &kStretches[1], 66, 32,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       wide::Pairs st{0, false, false, 0, 0, 0, false};
-       i = wide::settled_avx2(text, i, length, st);
-       counted = st.sjis;
-       return i;
-     }},
-    {"settled_avx512", Isa::avx512, &kStretches[1], 66, 32,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       wide::Pairs st{0, false, false, 0, 0, 0, false};
-       i = wide::settled_avx512(text, i, length, st);
-       counted = st.sjis;
-       return i;
-     }},
-    {"seven_bit_avx2", Isa::avx2, &kStretches[0], 67, 0,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       return wide::seven_bit_avx2(text, i, length, true, counted);
-     }},
-    {"seven_bit_avx512", Isa::avx512, &kStretches[0], 67, 0,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       return wide::seven_bit_avx512(text, i, length, true, counted);
-     }},
-    {"ucs2_avx2", Isa::avx2, &kStretches[2], 65, 16,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       return wide::ucs2_avx2(text, i, length, counted);
-     }},
-    {"ucs2_avx512", Isa::avx512, &kStretches[2], 65, 16,
-     [](const u8* text, i32 i, i32 length, i32& counted) {
-       return wide::ucs2_avx512(text, i, length, counted);
-     }},
+struct Ladder {
+  Blocks steps[2];
+  int count;
 };
 
-void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
+// The kernels' blocks by stretch (as in kStretches) and tier. The portable
+// UCS-2 kernel goes a code unit at a time, from even positions only.
+Ladder ladder(int stretch, Isa isa) {
+  const bool portable = isa == Isa::portable;
+  const bool wide = isa == Isa::avx2 || isa == Isa::avx512;
+  switch (stretch) {
+    case 0:
+      if (portable) return {{{8, 11}}, 1};
+      return wide ? Ladder{{{64, 67}, {16, 19}}, 2} : Ladder{{{16, 19}}, 1};
+    case 1:
+      return portable ? Ladder{{{64, 66}, {8, 10}}, 2}
+                      : Ladder{{{64, 66}, {16, 18}}, 2};
+    default:
+      if (portable) return {{{2, 3}}, 1};
+      return wide ? Ladder{{{64, 65}, {16, 17}}, 2} : Ladder{{{16, 17}}, 1};
+  }
+}
 
-class WideKernelNearTheLimit : public testing::TestWithParam<Kernel> {
+// Where the kernel must stop from `from` on a text that never makes it
+// stop early, worked out without sums that could overflow.
+i32 expected_end(const Ladder& l, i32 from, i32 length) {
+  std::int64_t i = from;
+  for (int k = 0; k < l.count; ++k) {
+    while (length - i >= l.steps[k].need) i += l.steps[k].advance;
+  }
+  return static_cast<i32>(i);
+}
+
+// What the kernel of a stretch counts over positions from .. end - 1 of
+// its periodic text: no designations in the 7-bit text; a Shift_JIS pair
+// at every even position of the settled one (the lead bytes); a line
+// break at the positions 2 mod 4 of the UCS-2 one.
+i32 expected_count(int stretch, i32 from, i32 end) {
+  i32 n = 0;
+  for (i32 i = from; i < end; ++i) {
+    if ((stretch == 1 && i % 2 == 0) || (stretch == 2 && i % 4 == 2)) ++n;
+  }
+  return n;
+}
+
+// Runs the tier's kernel of the stretch from position i; returns where it
+// stopped and sets what it counted.
+i32 run_kernel(int stretch, Isa isa, const u8* text, i32 i, i32 length,
+               i32& counted) {
+  const zenkode::Implementation& kernels = zenkode::implementation(isa);
+  counted = 0;
+  switch (stretch) {
+    case 0:
+      return kernels.detect_seven_bit(text, i, length, true, counted);
+    case 1: {
+      zenkode::detect::PairEvidence st;
+      i = kernels.detect_settled(text, i, length, st);
+      counted = st.sjis;
+      return i;
+    }
+    default:
+      return kernels.detect_ucs2(text, i, length, counted);
+  }
+}
+
+class KernelNearTheLimit : public testing::TestWithParam<std::tuple<int, Isa>> {
  protected:
   void SetUp() override {
-    if (!zenkode::isa::runs(GetParam().isa)) {
-      GTEST_SKIP() << "this processor lacks "
-                   << zenkode::isa::name(GetParam().isa);
+    const Isa isa = std::get<1>(GetParam());
+    if (!zenkode::isa::runs(isa)) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(isa);
     }
   }
 };
@@ -273,8 +289,9 @@ class WideKernelNearTheLimit : public testing::TestWithParam<Kernel> {
 // Every length from INT32_MAX - 70 to INT32_MAX, every start in the last
 // 200 positions: the last few pages of the range are the only readable
 // ones, and the kernel must not read past the text.
-TEST_P(WideKernelNearTheLimit, TakesEveryWholeBlockAndNoMore) {
-  const Kernel& k = GetParam();
+TEST_P(KernelNearTheLimit, TakesEveryWholeBlockAndNoMore) {
+  const auto& [stretch, isa] = GetParam();
+  const Stretch& kind = kStretches[stretch];
 #if defined(__linux__)
   const Reserved range(static_cast<std::size_t>(kLongest));
   if (!range.why_not().empty()) GTEST_SKIP() << range.why_not();
@@ -282,34 +299,40 @@ TEST_P(WideKernelNearTheLimit, TakesEveryWholeBlockAndNoMore) {
   char* const readable = range.end() - tail;
   ASSERT_EQ(mprotect(readable, tail, PROT_READ | PROT_WRITE), 0)
       << std::strerror(errno);
+  const Ladder steps = ladder(stretch, isa);
+  const bool even_only = stretch == 2 && isa == Isa::portable;
   for (i32 short_of = 70; short_of >= 0; --short_of) {
     const i32 length = kLongest - short_of;
     const char* text = range.end() - length;
     for (char* at = readable; at < range.end(); ++at) {
-      *at = byte_at(at, text, k.stretch->period);
+      *at = byte_at(at, text, kind.period);
     }
     for (i32 left = 0; left <= 200; ++left) {
       const i32 from = length - left;
-      const i32 blocks = left >= k.need ? (left - k.need) / 64 + 1 : 0;
-      i32 counted = 0;
       const i32 end =
-          k.run(reinterpret_cast<const u8*>(text), from, length, counted);
-      ASSERT_EQ(end, from + 64 * blocks)
-          << k.name << ", length " << length << ", from " << from;
-      ASSERT_EQ(counted, k.per_block * blocks)
-          << k.name << ", length " << length << ", from " << from;
+          even_only && from % 2 != 0 ? from : expected_end(steps, from, length);
+      i32 counted = 0;
+      ASSERT_EQ(run_kernel(stretch, isa, reinterpret_cast<const u8*>(text),
+                           from, length, counted),
+                end)
+          << kind.name << ", length " << length << ", from " << from;
+      ASSERT_EQ(counted, expected_count(stretch, from, end))
+          << kind.name << ", length " << length << ", from " << from;
     }
   }
 #else
-  GTEST_SKIP() << "the range is reserved with Linux's mmap (" << k.name << ")";
+  GTEST_SKIP() << "the range is reserved with Linux's mmap (" << kind.name
+               << ")";
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, WideKernelNearTheLimit,
-                         testing::ValuesIn(kKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
-                           return std::string(info.param.name);
-                         });
-#endif
+INSTANTIATE_TEST_SUITE_P(
+    StretchesAndTiers, KernelNearTheLimit,
+    testing::Combine(testing::Range(0, 3),
+                     testing::ValuesIn(zenkode::kAllIsas)),
+    [](const testing::TestParamInfo<std::tuple<int, Isa>>& info) {
+      return std::string(kStretches[std::get<0>(info.param)].name) + "_" +
+             zenkode::isa::name(std::get<1>(info.param));
+    });
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(SjisBlock, LeadBytesOfEveryMaskWidth) {
   }
 }
 
-#if defined(ZENKODE_SSE2)
+#if defined(ZENKODE_X86)
 // Where characters begin and which are double-byte, by reading them one at
 // a time as get_sjis does.
 struct Walk {
@@ -142,6 +142,6 @@ TEST(SjisBlock, FindsTheCharactersOfEveryBlock) {
   }
 }
 
-#endif  // ZENKODE_SSE2
+#endif  // ZENKODE_X86
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_P(SizeSweep, AgreeWithTheReferenceAtEverySize) {
   for (std::size_t k = 0; k < std::size(lib_table); ++k) {
     const Target& f = lib_table[k];
     const Target& r = ref_table[k];
-    if (f.shape == Shape::detect) continue;  // detect_wide_test
+    if (f.shape == Shape::detect) continue;  // detect_kernels_test
     if (f.shape == Shape::units_to_bytes) {
       for (const std::u16string& text : unit_texts()) {
         const auto guarded = zktest::GuardedText::of(text);

@@ -16,7 +16,7 @@
 #include "reference/reference.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/sink.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/internal.h"
 #include "zenkode/engine/implementation.h"
 

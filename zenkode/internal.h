@@ -33,25 +33,14 @@ u16 ucs2_to_sjis(u32 unit) noexcept;
 
 enum class Iso2022Mode : i32 { plain = 0, strict = 1, compatible = 2 };
 
-// The routines of codecs/, compiled once per tier class (engine/tier.h):
-// zenkode::portable, and on x86 zenkode::sse, which also runs the wider
-// tiers. engine/dispatch.cpp defines the forms below, which pick one.
-#define ZENKODE_TIERED_ROUTINES \
-  i32 kanji_code_type(const u8* text, i32 length, Isa isa) noexcept;
-
-namespace portable {
-ZENKODE_TIERED_ROUTINES
-}  // namespace portable
-#if defined(ZENKODE_X86)
-namespace sse {
-ZENKODE_TIERED_ROUTINES
-}  // namespace sse
-#endif
+// codecs/detect.cpp: the encoding a byte text most likely has (KC_*), on
+// the tier given: isa::chosen() when none is, and otherwise one that
+// isa::runs() said yes to.
+i32 kanji_code_type(const u8* text, i32 length,
+                    Isa tier = isa::chosen()) noexcept;
 
 // The same, on the tier given: isa::chosen() when none is, and otherwise
 // one that isa::runs() said yes to.
-i32 kanji_code_type(const u8* text, i32 length,
-                    Isa tier = isa::chosen()) noexcept;
 i32 sjis_to_unicode(u16* out, const u8* in, u32 size,
                     Isa tier = isa::chosen()) noexcept;
 i32 unicode_to_sjis(u8* out, const u16* in, u32 size,

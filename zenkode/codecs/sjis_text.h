@@ -4,12 +4,9 @@
 #define ZENKODE_SJIS_TEXT_H
 
 #include "zenkode/internal.h"
-#include "zenkode/engine/tier.h"
 #include "zenkode/engine/sink.h"
 
 namespace zenkode {
-inline namespace ZENKODE_TIER_INLINE {
-
 // Writes one SJIS code as _setmbyte does (one byte below 0x100, '?' for 0,
 // else two bytes, high byte first) as a single piece.
 template <typename S>
@@ -21,7 +18,6 @@ inline bool put_sjis(S& sink, u32 code) noexcept {
   return sink.put(code == 0 ? u8{'?'} : static_cast<u8>(code));
 }
 
-}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode
 
 #endif  // ZENKODE_SJIS_TEXT_H

@@ -21,6 +21,10 @@
 
 namespace zenkode {
 
+namespace detect {
+struct PairEvidence;  // chars/detect_pairs.h
+}
+
 struct Implementation {
   Isa isa;
   // UTF-8 to UCS-2: ASCII and sequences of two or three bytes that do not
@@ -67,6 +71,34 @@ struct Implementation {
   // terminator, half-width katakana, a lead byte that the terminator cuts
   // off and a lead byte in `leads`.
   std::size_t (*sjis_run)(const u8* p, const ByteRanges& leads) noexcept;
+
+  // The long stretches of encoding detection (codecs/detect.cpp), which
+  // counts evidence at positions i (the bytes from text + i) of a text of
+  // `length` bytes. Each takes the positions from i on for as long as they
+  // need none of the scan's other rules, in blocks of its own, and returns
+  // the first position it did not take (i when it takes none); the plain
+  // steps go on from there. They read no byte at or past text + length and
+  // take no position past length - 2. Every bound is written as the bytes
+  // left, length - i >= n: i + n would overflow for a length near
+  // INT32_MAX.
+  //
+  // Before the first byte above 0x7F, with no NUL and outside a UTF-7 run:
+  // a position only counts a JIS designation into escapes, unless its
+  // first byte is NUL or above 0x7F, its second byte is NUL, or (when
+  // plus_stops, while the UTF-7 test runs) its first byte is '+'. Stops at
+  // or before the first such position.
+  i32 (*detect_seven_bit)(const u8* text, i32 i, i32 length, bool plus_stops,
+                          i32& escapes) noexcept;
+  // Past the first byte above 0x80, before any NUL: the pair tests and the
+  // odd-high flag of st, for positions whose two bytes are not NUL.
+  i32 (*detect_settled)(const u8* text, i32 i, i32 length,
+                        detect::PairEvidence& st) noexcept;
+  // Past the first NUL, with no odd-high byte so far: a position only adds
+  // a UCS-2 line break (CR or LF, then NUL, at an even position) to
+  // line_breaks. Stops at or before the first that makes the text binary:
+  // NUL NUL at an even position, a byte 0xA0-0xF7 at an odd one.
+  i32 (*detect_ucs2)(const u8* text, i32 i, i32 length,
+                     i32& line_breaks) noexcept;
 };
 
 // The table of a tier that isa::runs() said yes to.

@@ -14,8 +14,8 @@
 // kernels (portable/, x86/sse2/, x86/sse4/, x86/avx2/, x86/avx512/) are
 // ordinary functions marked with the target attributes below, reached through
 // the tier's table (implementation.h) only once the tier says the processor has
-// them. (The families not yet moved to the tables compile their loops once per
-// vector width class, see tier.h.) Other processors get portable.
+// them; the converters themselves are compiled once. Other processors get
+// portable.
 //
 // best() asks the processor for every feature that a tier's target
 // attribute enables, not just the ones that mark the tier: the compiler

@@ -81,9 +81,7 @@
 // that certainly holds whole pieces and a terminator after them (with none
 // left the kernel is not called and the step says Stop::room); measuring,
 // its counting twin. A kernel never sees the buffer's size, the terminator
-// or a null output: that is all here. The families not yet moved to the
-// tiers' tables hand their kernels over as two functions,
-// sink.kernel(in, convert, count), which returns where the input goes on.
+// or a null output: that is all here.
 //
 // The count and the stop rule themselves live in Budget, which WriteSink
 // uses; CountSink has no rule to apply.
@@ -97,10 +95,9 @@
 #include <type_traits>
 
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 
 namespace zenkode {
-inline namespace ZENKODE_TIER_INLINE {
 
 // Copies n units from src to dst, converting each to the destination type.
 // Stores exactly dst[0..n), nothing else.
@@ -113,34 +110,7 @@ inline void copy_units(Unit* dst, const Src* src, std::size_t n) noexcept {
       std::memcpy(dst, src, n * sizeof(Unit));
     }
   } else {
-    std::size_t i = 0;
-#if defined(ZENKODE_SSE2)
-    if constexpr (sizeof(Src) == 1 && sizeof(Unit) == 2) {
-      // Bytes widened to 16-bit units, 16 at a time.
-      const __m128i zero = _mm_setzero_si128();
-      for (; i + 16 <= n; i += 16) {
-        const __m128i b =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_unpacklo_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8),
-                         _mm_unpackhi_epi8(b, zero));
-      }
-    } else if constexpr (sizeof(Src) == 2 && sizeof(Unit) == 1) {
-      // 16-bit units cut to their low bytes, 16 at a time.
-      const __m128i low = _mm_set1_epi16(0xFF);
-      for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), low);
-        const __m128i b = _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)),
-            low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_packus_epi16(a, b));
-      }
-    }
-#endif
-    for (; i < n; ++i) dst[i] = static_cast<Unit>(src[i]);
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<Unit>(src[i]);
   }
 }
 
@@ -238,12 +208,6 @@ class CountSink {
   constexpr void add(std::uint64_t k) noexcept { count_ += k; }
 
   // Runs a kernel's counting twin (see the top of this file).
-  template <typename In, typename Convert, typename Count>
-  const In* kernel(const In* in, Convert&&, Count&& count) noexcept {
-    const Step<In> step = count(in);
-    count_ += step.written;
-    return step.in;
-  }
   template <typename In>
   Step<In> kernel(const In* in, const Kernel<In, Unit>& k) noexcept {
     const Step<In> step = k.count(in);
@@ -318,14 +282,6 @@ class WriteSink {
 
   // Runs a kernel into the room that certainly fits (see the top of this
   // file); with none left, the kernel is not called.
-  template <typename In, typename Convert, typename Count>
-  const In* kernel(const In* in, Convert&& convert, Count&&) noexcept {
-    const std::size_t capacity = budget_.grant();
-    if (capacity == 0) return in;
-    const Step<In> step = convert(in, out_, capacity);
-    commit(step.written);
-    return step.in;
-  }
   template <typename In>
   Step<In> kernel(const In* in, const Kernel<In, Unit>& k) noexcept {
     const std::size_t capacity = budget_.grant();
@@ -371,7 +327,6 @@ inline std::int32_t with_sink(Unit* out, std::uint32_t size, Body&& body) {
   return body(sink);
 }
 
-}  // namespace ZENKODE_TIER_INLINE
 }  // namespace zenkode
 
 #endif  // ZENKODE_SINK_H

@@ -15,4 +15,13 @@ using i32 = std::int32_t;
 
 }  // namespace zenkode
 
+// For routines that read whole aligned blocks around a text, which may
+// hold bytes past its terminator but never cross into another page: safe,
+// but AddressSanitizer cannot tell them from an overflow.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZENKODE_NO_ASAN __attribute__((no_sanitize("address", "thread")))
+#else
+#define ZENKODE_NO_ASAN
+#endif
+
 #endif  // ZENKODE_ENGINE_TYPES_H

@@ -24,6 +24,9 @@ const Implementation& implementation() noexcept {
       ascii_run,
       ascii_run16,
       sjis_run,
+      detect_seven_bit,
+      detect_settled,
+      detect_ucs2,
   };
   return kTable;
 }

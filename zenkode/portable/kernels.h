@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "zenkode/chars/detect_pairs.h"
 #include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/kernel.h"
 
@@ -48,6 +49,13 @@ std::size_t span(const u8* p, const ByteRanges& set) noexcept;
 std::size_t ascii_run(const u8* p) noexcept;
 std::size_t ascii_run16(const u16* p) noexcept;
 std::size_t sjis_run(const u8* p, const ByteRanges& leads) noexcept;
+
+// Encoding detection's stretches (see engine/implementation.h).
+i32 detect_seven_bit(const u8* text, i32 i, i32 length, bool plus_stops,
+                     i32& escapes) noexcept;
+i32 detect_settled(const u8* text, i32 i, i32 length,
+                   detect::PairEvidence& st) noexcept;
+i32 detect_ucs2(const u8* text, i32 i, i32 length, i32& line_breaks) noexcept;
 
 }  // namespace zenkode::portable
 

@@ -11,7 +11,7 @@
 #include "zenkode/chars/sjis_char.h"
 #include "zenkode/chars/sjis_flat.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/portable/utf8.h"
 
 namespace zenkode::plain {

@@ -6,7 +6,7 @@
 #include "zenkode/chars/utf7.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/portable/kernels.h"
 
 namespace zenkode::portable {

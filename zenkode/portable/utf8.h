@@ -10,7 +10,7 @@
 
 #include "zenkode/chars/utf8.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 
 namespace zenkode::plain {
 

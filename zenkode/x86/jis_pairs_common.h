@@ -11,7 +11,7 @@
 #include "zenkode/chars/jis_form.h"
 #include "zenkode/chars/sjis_block.h"
 #include "zenkode/engine/bits.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/x86/jis_pairs.h"
 
 namespace zenkode::jis_pairs {

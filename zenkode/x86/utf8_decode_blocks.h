@@ -34,7 +34,7 @@
 
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 
 namespace zenkode::x86::utf8_decode {
 

@@ -31,7 +31,7 @@
 
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/portable/utf8.h"
 
 namespace zenkode::x86::utf8_encode {

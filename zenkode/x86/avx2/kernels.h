@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "zenkode/chars/detect_pairs.h"
 #include "zenkode/engine/byte_ranges.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/kernel.h"
@@ -40,6 +41,15 @@ ZENKODE_TARGET_AVX2 std::size_t span(const u8* p,
                                      const ByteRanges& set) noexcept;
 ZENKODE_TARGET_AVX2 std::size_t sjis_run(const u8* p,
                                          const ByteRanges& leads) noexcept;
+
+// Encoding detection's stretches (see engine/implementation.h).
+ZENKODE_TARGET_AVX2 i32 detect_seven_bit(const u8* text, i32 i, i32 length,
+                                         bool plus_stops,
+                                         i32& escapes) noexcept;
+ZENKODE_TARGET_AVX2 i32 detect_settled(const u8* text, i32 i, i32 length,
+                                       detect::PairEvidence& st) noexcept;
+ZENKODE_TARGET_AVX2 i32 detect_ucs2(const u8* text, i32 i, i32 length,
+                                    i32& line_breaks) noexcept;
 
 }  // namespace zenkode::avx2
 

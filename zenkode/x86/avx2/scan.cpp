@@ -9,7 +9,7 @@
 
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/byte_ranges.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/x86/avx2/kernels.h"
 
 namespace zenkode::avx2 {

@@ -20,7 +20,7 @@
 #include "zenkode/chars/utf7.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/x86/avx2/kernels.h"
 
 namespace zenkode::avx2 {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "zenkode/engine/byte_ranges.h"
+#include "zenkode/chars/detect_pairs.h"
 #include "zenkode/engine/isa.h"
 #include "zenkode/engine/kernel.h"
 
@@ -37,6 +38,14 @@ ZENKODE_TARGET_AVX512 Step<u8> utf7_to_ucs2(const u8* in, u16* dst,
 ZENKODE_TARGET_AVX512 Step<u8> utf7_to_ucs2_count(const u8* in) noexcept;
 ZENKODE_TARGET_AVX512 std::size_t sjis_run(const u8* p,
                                            const ByteRanges& leads) noexcept;
+// Encoding detection's stretches (see engine/implementation.h).
+ZENKODE_TARGET_AVX512 i32 detect_seven_bit(const u8* text, i32 i, i32 length,
+                                           bool plus_stops,
+                                           i32& escapes) noexcept;
+ZENKODE_TARGET_AVX512 i32 detect_settled(const u8* text, i32 i, i32 length,
+                                         detect::PairEvidence& st) noexcept;
+ZENKODE_TARGET_AVX512 i32 detect_ucs2(const u8* text, i32 i, i32 length,
+                                      i32& line_breaks) noexcept;
 
 }  // namespace zenkode::avx512
 

@@ -23,7 +23,7 @@
 #include "zenkode/chars/sjis_flat.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/portable/sjis.h"
 #include "zenkode/x86/avx512/kernels.h"
 

@@ -9,7 +9,7 @@
 #include "zenkode/chars/sjis_block.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/byte_ranges.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/x86/avx512/kernels.h"
 
 namespace zenkode::avx512 {

@@ -16,7 +16,7 @@
 #include "zenkode/chars/utf7.h"
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/x86/avx512/kernels.h"
 
 // GCC's headers start some AVX-512 results from an undefined register and

@@ -12,7 +12,7 @@
 
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/byte_ranges.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/x86/sse2/kernels.h"
 
 namespace zenkode::sse2 {

@@ -14,7 +14,6 @@
 
 #include "zenkode/chars/sjis_block.h"
 #include "zenkode/engine/isa.h"
-#include "zenkode/engine/tier.h"
 #include "zenkode/engine/types.h"
 
 namespace zenkode::sse2 {

@@ -30,6 +30,9 @@ const Implementation& implementation() noexcept {
       sse2::ascii_run,
       sse2::ascii_run16,
       sse2::sjis_run,
+      sse2::detect_seven_bit,
+      sse2::detect_settled,
+      sse2::detect_ucs2,
   };
   return kTable;
 }

@@ -17,7 +17,7 @@
 
 #include "zenkode/engine/bits.h"
 #include "zenkode/engine/kernel.h"
-#include "zenkode/engine/tier.h"
+#include "zenkode/engine/types.h"
 #include "zenkode/portable/utf8.h"
 #include "zenkode/x86/sse4/kernels.h"
 #include "zenkode/x86/utf8_decode_blocks.h"

@@ -1,7 +1,8 @@
-// The wide stretches of GetKanjiCodeType (zenkode/x86/detect.h): each
-// kernel against the plain steps it stands for, state and counts included
-// (a wrong count seldom changes the decision), and the whole routine on
-// every tier against the frozen reference on long random texts.
+// The kernels of GetKanjiCodeType's long stretches, every tier's entries of
+// its table (engine/implementation.h): each against the plain steps it
+// stands for, state and counts included (a wrong count seldom changes the
+// decision), and taking its stretch as far as its blocks go; and the whole
+// routine on every tier against the frozen reference on long random texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 
 #include "reference/reference.h"
 #include "support/guarded.h"
-#include "zenkode/x86/detect.h"
+#include "zenkode/chars/detect_pairs.h"
+#include "zenkode/engine/implementation.h"
 #include "zenkode/internal.h"
 #include "zenkode/zenkode.h"
 
@@ -68,6 +70,22 @@ std::string random_units(std::mt19937& rng, const std::string& alphabet,
   return text;
 }
 
+// Random 7-bit text with designations among its characters: the counted
+// ones, plane 2 and the one-byte returns, which are not, and a designation
+// cut short.
+std::string random_tokens(std::mt19937& rng, std::size_t length) {
+  static const char* const kTokens[] = {
+      "\x1B$B", "\x1B$@", "\x1B$(O", "\x1B$(P", "\x1B$(Q", "\x1B(B",
+      "\x1B$",  "$B",     "+",       "-",       "a",       "Z",
+      " ",      "\r\n",   "@(",      "/",       "\x1B",    "0"};
+  std::uniform_int_distribution<std::size_t> pick(
+      0, sizeof kTokens / sizeof kTokens[0] - 1);
+  std::string text;
+  while (text.size() < length) text += kTokens[pick(rng)];
+  text.resize(length);
+  return text;
+}
+
 std::string random_text(std::mt19937& rng, const std::string& alphabet,
                         std::size_t length, int nul_one_in) {
   std::string text(length, 'a');
@@ -79,12 +97,12 @@ std::string random_text(std::mt19937& rng, const std::string& alphabet,
   return text;
 }
 
-// The kernels exist in every x86 build, 32-bit included.
-#if defined(ZENKODE_DETECT_WIDE)
+using zenkode::detect::PairEvidence;
+
 // The pair steps and the odd-high flag of the settled scan, position by
 // position, as the plain routine takes them.
 struct PlainPairs {
-  zenkode::detect_wide::Pairs st;
+  PairEvidence st;
 
   void run(const u8* text, i32 from, i32 to) {
     for (i32 i = from; i < to; ++i) {
@@ -122,76 +140,13 @@ struct PlainPairs {
   }
 };
 
-// Where a wide settled scan from `from` must stop: before the first block
-// of 64 positions that holds a NUL among its positions and the byte after
-// them, or that lacks bytes up to position + 65.
-i32 settled_end(const std::string& text, i32 from) {
-  i32 i = from;
-  const i32 length = static_cast<i32>(text.size());
-  while (i + 66 <= length && text.find('\0', static_cast<std::size_t>(i)) >
-                                 static_cast<std::size_t>(i + 64)) {
-    i += 64;
-  }
-  return i;
-}
-
-using Settled = i32 (*)(const u8*, i32, i32, zenkode::detect_wide::Pairs&);
-using SevenBit = i32 (*)(const u8*, i32, i32, bool, i32&);
-using Ucs2 = i32 (*)(const u8*, i32, i32, i32&);
-
-// A kernel and the tier that has it.
-template <typename Run>
-struct Kernel {
-  const char* name;
-  Isa isa;
-  Run run;
-};
-
-template <typename Run>
-void PrintTo(const Kernel<Run>& kernel, std::ostream* os) {
-  *os << kernel.name;
-}
-
-namespace wide = zenkode::detect_wide;
-
-// The sse tier has a settled kernel only.
-const Kernel<Settled> kSettled[] = {
-    {"sse2", Isa::sse, wide::settled_sse2},
-    {"avx2", Isa::avx2, wide::settled_avx2},
-    {"avx512", Isa::avx512, wide::settled_avx512}};
-const Kernel<SevenBit> kSevenBit[] = {
-    {"avx2", Isa::avx2, wide::seven_bit_avx2},
-    {"avx512", Isa::avx512, wide::seven_bit_avx512}};
-const Kernel<Ucs2> kUcs2[] = {{"avx2", Isa::avx2, wide::ucs2_avx2},
-                              {"avx512", Isa::avx512, wide::ucs2_avx512}};
-
-template <typename Run>
-class KernelTest : public testing::TestWithParam<Kernel<Run>> {
- protected:
-  void SetUp() override {
-    const Isa isa = this->GetParam().isa;
-    if (!zenkode::isa::runs(isa)) {
-      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(isa);
-    }
-  }
-};
-using SettledKernel = KernelTest<Settled>;
-using SevenBitKernel = KernelTest<SevenBit>;
-using Ucs2Kernel = KernelTest<Ucs2>;
-
-template <typename Run>
-std::string kernel_name(const testing::TestParamInfo<Kernel<Run>>& info) {
-  return info.param.name;
-}
-
-bool operator==(const zenkode::detect_wide::Pairs& a,
-                const zenkode::detect_wide::Pairs& b) {
+bool operator==(const PairEvidence& a, const PairEvidence& b) {
   return a.utf8_skip == b.utf8_skip && a.sjis_skip == b.sjis_skip &&
          a.euc_skip == b.euc_skip && a.utf8 == b.utf8 && a.sjis == b.sjis &&
          a.euc == b.euc && a.odd_high == b.odd_high;
 }
 
-std::string show(const zenkode::detect_wide::Pairs& s) {
+std::string show(const PairEvidence& s) {
   return "skips " + std::to_string(s.utf8_skip) + "/" +
          std::to_string(s.sjis_skip) + "/" + std::to_string(s.euc_skip) +
          " counts " + std::to_string(s.utf8) + "/" + std::to_string(s.sjis) +
@@ -199,11 +154,69 @@ std::string show(const zenkode::detect_wide::Pairs& s) {
          std::to_string(s.odd_high);
 }
 
+// How far each tier's kernels must take their stretch, by the last blocks
+// they take (the wider tiers end with the sse tier's): a kernel stops only
+// where fewer than `need` bytes are left from its position, or where the
+// `block` positions from there (for the settled stretch: their bytes and
+// the byte after them) hold one that needs the plain steps. The sse tier's
+// 7-bit blocks take the positions up to such a one; the portable UCS-2
+// kernel goes a code unit at a time from even positions only.
+struct Blocks {
+  i32 block;
+  i32 need;
+};
+
+struct Reach {
+  Isa isa;
+  Blocks settled;
+  Blocks seven_bit;
+  Blocks ucs2;
+  bool ucs2_from_even_only;
+};
+
+constexpr Reach kReaches[] = {
+    {Isa::portable, {8, 10}, {8, 11}, {2, 3}, true},
+    {Isa::sse, {16, 18}, {1, 19}, {16, 17}, false},
+    {Isa::sse4, {16, 18}, {1, 19}, {16, 17}, false},
+    {Isa::avx2, {16, 18}, {1, 19}, {16, 17}, false},
+    {Isa::avx512, {16, 18}, {1, 19}, {16, 17}, false},
+};
+
+const Reach& reach_of(Isa isa) {
+  for (const Reach& r : kReaches) {
+    if (r.isa == isa) return r;
+  }
+  ADD_FAILURE() << "no reach given for " << zenkode::isa::name(isa);
+  return kReaches[0];
+}
+
+class DetectKernels : public testing::TestWithParam<Isa> {
+ protected:
+  void SetUp() override {
+    if (!zenkode::isa::runs(GetParam())) {
+      GTEST_SKIP() << "this processor lacks " << zenkode::isa::name(GetParam());
+    }
+  }
+  const zenkode::Implementation& kernels() const {
+    return zenkode::implementation(GetParam());
+  }
+  const char* tier() const { return zenkode::isa::name(GetParam()); }
+};
+
+// Whether a NUL lies among bytes from .. to of the text.
+bool nul_among(const std::string& text, i32 from, i32 to) {
+  for (i32 k = from; k <= to && k < static_cast<i32>(text.size()); ++k) {
+    if (text[static_cast<std::size_t>(k)] == '\0') return true;
+  }
+  return false;
+}
+
 // Every start state, start position parity, alphabet and some NULs: the
-// settled kernels move the state and counts exactly as the plain steps and
-// stop where they must.
-TEST_P(SettledKernel, FollowsThePlainSteps) {
-  const auto& k = GetParam();
+// settled kernels move the state and counts exactly as the plain steps,
+// never take a position with a NUL byte, and stop only where their next
+// block would hold one or run past the text.
+TEST_P(DetectKernels, SettledFollowsThePlainSteps) {
+  const Blocks settled = reach_of(GetParam()).settled;
   std::mt19937 rng(9);
   for (const auto& alphabet : kAlphabets) {
     for (int round = 0; round < 200; ++round) {
@@ -213,35 +226,42 @@ TEST_P(SettledKernel, FollowsThePlainSteps) {
       const auto guarded = zktest::GuardedText::unterminated(text);
       const auto* p = reinterpret_cast<const u8*>(guarded.chars());
       const i32 length = static_cast<i32>(text.size());
-      const zenkode::detect_wide::Pairs start{static_cast<u32>(round % 3),
-                                              round / 3 % 2 == 1,
-                                              round / 6 % 2 == 1,
-                                              5,
-                                              6,
-                                              7,
-                                              false};
+      PairEvidence start;
+      start.utf8_skip = static_cast<u32>(round % 3);
+      start.sjis_skip = round / 3 % 2 == 1;
+      start.euc_skip = round / 6 % 2 == 1;
+      start.utf8 = 5;
+      start.sjis = 6;
+      start.euc = 7;
       const i32 from = round % 5;
-      zenkode::detect_wide::Pairs found = start;
-      const i32 end = k.run(p, from, length, found);
-      ASSERT_EQ(end, settled_end(text, from))
-          << k.name << ", " << alphabet.name << ", round " << round;
+      PairEvidence found = start;
+      const i32 end = kernels().detect_settled(p, from, length, found);
+      const auto where = [&] {
+        return std::string(tier()) + ", " + alphabet.name + ", round " +
+               std::to_string(round) + ", from " + std::to_string(from) +
+               " to " + std::to_string(end);
+      };
+      ASSERT_GE(end, from) << where();
+      // Positions from .. end - 1 read bytes from .. end.
+      ASSERT_FALSE(end > from && nul_among(text, from, end)) << where();
+      ASSERT_TRUE(length - end < settled.need ||
+                  nul_among(text, end, end + settled.block))
+          << where() << ": stopped short";
       PlainPairs plain{start};
       plain.run(p, from, end);
-      ASSERT_TRUE(found == plain.st)
-          << k.name << ", " << alphabet.name << ", round " << round << ": wide "
-          << show(found) << ", plain " << show(plain.st);
+      ASSERT_TRUE(found == plain.st) << where() << ": kernel " << show(found)
+                                     << ", plain " << show(plain.st);
     }
   }
 }
 
 // The 7-bit kernels stop at the first NUL, byte above 0x7F or (when asked)
-// '+', and count the designations before it.
-TEST_P(SevenBitKernel, StopsAndCountsAsThePlainSteps) {
-  const auto& k = GetParam();
+// '+', or before it, and count the designations before where they stop.
+TEST_P(DetectKernels, SevenBitStopsAndCountsAsThePlainSteps) {
+  const Blocks seven_bit = reach_of(GetParam()).seven_bit;
   std::mt19937 rng(11);
   for (int round = 0; round < 400; ++round) {
-    std::string text =
-        random_text(rng, kAlphabets.back().bytes, 67 + round * 13 % 700, 0);
+    std::string text = random_tokens(rng, 20 + round * 13 % 700);
     // One stopping byte, late or never.
     std::uniform_int_distribution<std::size_t> at(0, text.size() * 2);
     const std::size_t stop_at = at(rng);
@@ -250,8 +270,7 @@ TEST_P(SevenBitKernel, StopsAndCountsAsThePlainSteps) {
     const auto guarded = zktest::GuardedText::unterminated(text);
     const auto* p = reinterpret_cast<const u8*>(guarded.chars());
     const i32 length = static_cast<i32>(text.size());
-    // The first stopping position, then the whole blocks the kernel
-    // takes before it.
+    // The first stopping position.
     i32 stop = 0;
     while (stop + 1 < length) {
       const u8* q = p + stop;
@@ -261,11 +280,19 @@ TEST_P(SevenBitKernel, StopsAndCountsAsThePlainSteps) {
       }
       ++stop;
     }
-    i32 expected = 0;
-    while (expected + 67 <= length && stop >= expected + 64) expected += 64;
-    if (expected + 67 <= length) expected = stop;
-    i32 expected_escapes = 0;
-    for (i32 i = 0; i < expected; ++i) {
+    const i32 from = round % 3 < stop ? round % 3 : 0;
+    i32 escapes = 3;
+    const i32 end =
+        kernels().detect_seven_bit(p, from, length, plus_stops, escapes);
+    const std::string where =
+        std::string(tier()) + ", round " + std::to_string(round) + ", stop " +
+        std::to_string(stop) + ", end " + std::to_string(end);
+    ASSERT_GE(end, from) << where;
+    ASSERT_LE(end, stop) << where;
+    ASSERT_TRUE(length - end < seven_bit.need || stop < end + seven_bit.block)
+        << where << ": stopped short";
+    i32 expected_escapes = 3;
+    for (i32 i = from; i < end; ++i) {
       const u8* q = p + i;
       if (q[0] == 0x1B && q[1] == '$' &&
           (q[2] == '@' || q[2] == 'B' ||
@@ -273,62 +300,65 @@ TEST_P(SevenBitKernel, StopsAndCountsAsThePlainSteps) {
         ++expected_escapes;
       }
     }
-    i32 escapes = 0;
-    ASSERT_EQ(k.run(p, 0, length, plus_stops, escapes), expected)
-        << k.name << ", round " << round;
-    ASSERT_EQ(escapes, expected_escapes) << k.name << ", round " << round;
+    ASSERT_EQ(escapes, expected_escapes) << where;
   }
 }
 
-// The UCS-2 kernels count the line breaks of whole blocks and stop at the
-// first block with a U+0000 unit or an odd-high byte, from either parity.
-TEST_P(Ucs2Kernel, StopsAndCountsAsThePlainSteps) {
-  const auto& k = GetParam();
+// The UCS-2 kernels count the line breaks of the positions they take and
+// stop before the first U+0000 unit or odd-high byte, from either parity.
+TEST_P(DetectKernels, Ucs2StopsAndCountsAsThePlainSteps) {
+  const Reach& reach = reach_of(GetParam());
   std::mt19937 rng(17);
   for (int round = 0; round < 400; ++round) {
     const std::string text =
-        random_units(rng, kAlphabets.back().bytes, 65 + round * 11 % 900,
+        random_units(rng, kAlphabets.back().bytes, 20 + round * 11 % 900,
                      round % 2 == 0 ? 200 : 5000);
     const auto guarded = zktest::GuardedText::unterminated(text);
     const auto* p = reinterpret_cast<const u8*>(guarded.chars());
     const i32 length = static_cast<i32>(text.size());
     const i32 from = round % 3;
-    // The plain steps past a NUL, block by block.
-    i32 expected = from;
-    i32 expected_breaks = 7;
-    for (; expected + 65 <= length; expected += 64) {
-      i32 breaks = 0;
-      bool binary = false;
-      for (i32 i = expected; i < expected + 64; ++i) {
-        if (i % 2 == 0) {
-          binary = binary || (p[i] == 0 && p[i + 1] == 0);
-          if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == 0) ++breaks;
-        } else {
-          binary = binary || (p[i] >= 0xA0 && p[i] <= 0xF7);
-        }
-      }
-      if (binary) break;
-      expected_breaks += breaks;
-    }
+    // Whether position i makes the text binary.
+    const auto binary = [&](i32 i) {
+      return i % 2 == 0 ? p[i] == 0 && p[i + 1] == 0
+                        : p[i] >= 0xA0 && p[i] <= 0xF7;
+    };
+    i32 stop = from;
+    while (stop + 1 < length && !binary(stop)) ++stop;
     i32 breaks = 7;
-    ASSERT_EQ(k.run(p, from, length, breaks), expected)
-        << k.name << ", round " << round;
-    ASSERT_EQ(breaks, expected_breaks) << k.name << ", round " << round;
+    const i32 end = kernels().detect_ucs2(p, from, length, breaks);
+    const std::string where =
+        std::string(tier()) + ", round " + std::to_string(round) + ", from " +
+        std::to_string(from) + ", stop " + std::to_string(stop) + ", end " +
+        std::to_string(end);
+    ASSERT_GE(end, from) << where;
+    ASSERT_LE(end, stop) << where;
+    if (reach.ucs2_from_even_only && from % 2 != 0) {
+      ASSERT_EQ(end, from) << where;
+    } else {
+      ASSERT_TRUE(length - end < reach.ucs2.need ||
+                  stop < end + reach.ucs2.block)
+          << where << ": stopped short";
+    }
+    i32 expected_breaks = 7;
+    for (i32 i = from; i < end; ++i) {
+      if (i % 2 == 0 && (p[i] == '\r' || p[i] == '\n') && p[i + 1] == 0) {
+        ++expected_breaks;
+      }
+    }
+    ASSERT_EQ(breaks, expected_breaks) << where;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, SettledKernel, testing::ValuesIn(kSettled),
-                         kernel_name<Settled>);
-INSTANTIATE_TEST_SUITE_P(Tiers, SevenBitKernel, testing::ValuesIn(kSevenBit),
-                         kernel_name<SevenBit>);
-INSTANTIATE_TEST_SUITE_P(Tiers, Ucs2Kernel, testing::ValuesIn(kUcs2),
-                         kernel_name<Ucs2>);
-#endif
+INSTANTIATE_TEST_SUITE_P(Tiers, DetectKernels,
+                         testing::ValuesIn(zenkode::kAllIsas),
+                         [](const testing::TestParamInfo<Isa>& info) {
+                           return std::string(zenkode::isa::name(info.param));
+                         });
 
 // The whole routine, on whatever this machine offers, against the
 // reference: long texts that switch between the alphabets, every length
 // near the ends of the wide blocks.
-TEST(DetectWide, LongTextsDetectAsTheReference) {
+TEST(DetectOnEveryTier, LongTextsDetectAsTheReference) {
   std::mt19937 rng(13);
   for (int round = 0; round < 300; ++round) {
     std::string text;
@@ -365,7 +395,7 @@ TEST(DetectWide, LongTextsDetectAsTheReference) {
 // skips, then as many UTF-8, Shift_JIS and EUC characters as bring the
 // three counts level, or one of them one ahead. Long NUL-free stretches
 // like these are where the sse tier walks four chains at once.
-TEST(DetectWide, CountsTieOnEveryTier) {
+TEST(DetectOnEveryTier, CountsTieOnEveryTier) {
   std::mt19937 rng(19);
   const int winner[3] = {KC_UTF8, KC_SJIS, KC_EUC};
   const std::string extra[3] = {
@@ -385,7 +415,7 @@ TEST(DetectWide, CountsTieOnEveryTier) {
       body += random_text(rng, kAlphabets[which(rng)].bytes, stretch(rng), 0);
     }
     body += "aa";
-    PlainPairs plain{{0, false, false, 0, 0, 0, false}};
+    PlainPairs plain{};
     plain.run(reinterpret_cast<const u8*>(body.data()), 1,
               static_cast<i32>(body.size()));
     const i32 counts[3] = {plain.st.utf8, plain.st.sjis, plain.st.euc};

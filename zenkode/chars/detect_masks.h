@@ -1,7 +1,7 @@
 // The settled stretch of the detection scan on bit masks of 64 positions,
-// for the kernels of every tier: the SSE2, AVX2 and AVX-512 kernels
-// (zenkode/x86/detect.cpp) and the portable tier's blocks
-// (codecs/detect.cpp) find the masks their own way and share what follows.
+// for the kernels of every tier: the portable, SSE2, AVX2 and AVX-512
+// kernels (portable/detect.cpp, x86/*/detect.cpp) find the masks their own
+// way and share what follows. It moves the state of detect_pairs.h.
 //
 // Per position, the masks say whether it starts a UTF-8 triple (T), a
 // Shift_JIS pair (S) or an EUC pair (E); the skip rules then become
@@ -27,30 +27,16 @@
 // processors with AVX2.) The state between blocks is the UTF-8 skip (the
 // positions of the next block the last triple still covers) and the two
 // skip flags, the flag after the last position each step saw.
-#ifndef ZENKODE_CODECS_DETECT_MASKS_H
-#define ZENKODE_CODECS_DETECT_MASKS_H
+#ifndef ZENKODE_CHARS_DETECT_MASKS_H
+#define ZENKODE_CHARS_DETECT_MASKS_H
 
 #include <cstdint>
 
+#include "zenkode/chars/detect_pairs.h"
 #include "zenkode/engine/bits.h"
-#include "zenkode/engine/tier.h"
-#include "zenkode/internal.h"
+#include "zenkode/engine/types.h"
 
-namespace zenkode::detect_wide {
-
-// What the settled stretch keeps: the skip state of the pair tests, the
-// three counts and the odd-high flag.
-struct Pairs {
-  u32 utf8_skip;  // 0-2
-  bool sjis_skip;
-  bool euc_skip;
-  i32 utf8;
-  i32 sjis;
-  i32 euc;
-  bool odd_high;
-};
-
-inline namespace ZENKODE_TIER_INLINE {
+namespace zenkode::detect {
 
 using u64 = std::uint64_t;
 
@@ -125,7 +111,7 @@ struct Chains {
   u64 euc = 0;
   u64 odd_high = 0;
 
-  explicit Chains(const Pairs& st) noexcept
+  explicit Chains(const PairEvidence& st) noexcept
       : utf8_cover((1ull << st.utf8_skip) - 1),
         sjis_skip(st.sjis_skip ? 1 : 0),
         euc_skip(st.euc_skip ? 1 : 0) {}
@@ -159,7 +145,7 @@ struct Chains {
                                euc_skip, after_euc, taken));
   }
 
-  void store(Pairs& st) const noexcept {
+  void store(PairEvidence& st) const noexcept {
     st.utf8_skip = static_cast<u32>(utf8_cover == 3 ? 2 : utf8_cover);
     st.sjis_skip = sjis_skip != 0;
     st.euc_skip = euc_skip != 0;
@@ -173,7 +159,6 @@ struct Chains {
 // Bits of the odd positions of a block starting at i.
 inline u64 odd_bits(i32 i) noexcept { return i % 2 == 0 ? ~kEven : kEven; }
 
-}  // namespace ZENKODE_TIER_INLINE
-}  // namespace zenkode::detect_wide
+}  // namespace zenkode::detect
 
-#endif  // ZENKODE_CODECS_DETECT_MASKS_H
+#endif  // ZENKODE_CHARS_DETECT_MASKS_H
