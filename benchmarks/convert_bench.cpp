@@ -291,7 +291,7 @@ constexpr const char* simdutf_peer(zenkode::Isa isa) {
   switch (isa) {
     case zenkode::Isa::portable:
       return "fallback";
-    case zenkode::Isa::sse:
+    case zenkode::Isa::sse2:
     case zenkode::Isa::sse4:
       return "westmere";
     case zenkode::Isa::avx2:

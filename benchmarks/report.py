@@ -36,7 +36,7 @@ import statistics
 import sys
 
 CORPORA = ("ja", "mix")
-TIERS = ("portable", "sse", "avx2", "avx512")
+TIERS = ("portable", "sse2", "sse4", "avx2", "avx512")
 PEERS = (("iconv", "iconv X0213"), ("iconv-0208", "iconv X0208"), ("icu", "ICU"))
 DETECTORS = (("uchardet", "uchardet"), ("icu", "ICU"))
 DETECTION = "GetKanjiCodeType."
@@ -52,10 +52,10 @@ def aim(tier, conversion, corpus):
     if tier == "portable":
         return 1.0
     if conversion.startswith(DETECTION):
-        return 1.5 if tier == "sse" else 3.0
+        return 1.5 if tier in ("sse2", "sse4") else 3.0
     if "UTF7" in conversion:
         return 1.0
-    if tier == "sse":
+    if tier in ("sse2", "sse4"):
         return {"ja": 1.5, "mix": 2.0}[corpus]
     return {"ja": 2.0, "mix": 3.0}[corpus]
 
@@ -63,7 +63,7 @@ def aim(tier, conversion, corpus):
 def aims_text(tier):
     if tier == "portable":
         return "never below 1×"
-    if tier == "sse":
+    if tier in ("sse2", "sse4"):
         return "1.5× on `ja`, 2× on `mix`, detection 1.5×, UTF-7 1×"
     return "2× on `ja`, 3× on `mix`, detection 3×, UTF-7 1×"
 
@@ -419,7 +419,8 @@ SERIES = (("zenkode:2pass", "zenkode, measure + convert", "#1f5fa8"),
           ("icu", "ICU", "#60a060"),
           ("simdutf:2pass", "simdutf, measure + convert", "#c04040"),
           ("uchardet", "uchardet", "#a060a0"))
-TIER_COLORS = {"portable": "#b0b0b0", "sse": "#e8b070", "avx2": "#7fb0e0",
+TIER_COLORS = {"portable": "#b0b0b0", "sse2": "#e8b070", "sse4": "#d0a040",
+               "avx2": "#7fb0e0",
                "avx512": "#1f5fa8"}
 
 

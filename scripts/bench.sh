@@ -3,7 +3,7 @@
 # and for 32-bit x86 (-m32, against the i386 builds of iconv, ICU and
 # uchardet), writes the corpora (checking the library's conversions of
 # them), and runs the benchmark once per instruction-set tier the processor
-# has (ZENKODE_ISA=portable, sse, avx2, avx512) for each width; then makes
+# has (ZENKODE_ISA=portable, sse2, sse4, avx2, avx512) for each width; then makes
 # the tables and plots:
 #   <build>/bench/x86-64.md, x86-32.md   per width: a summary of every tier,
 #                                       then one table per tier
@@ -30,7 +30,7 @@
 #   option the build needs no simdutf and the tables have no such column.
 # Environment: BENCH_BUILD_DIR (build-bench; the 32-bit build goes in
 # <that>-32), BENCH_MB (2), BENCH_REPS (2), BENCH_MIN_TIME (0.05 seconds of
-# CPU time per repetition), BENCH_TIERS (portable sse avx2 avx512),
+# CPU time per repetition), BENCH_TIERS (portable sse2 sse4 avx2 avx512),
 # BENCH_WIDTHS (64 32), BENCH_FILTER (a regular expression over the
 # benchmark names, default all). The widest tier of each width also times
 # the measuring pass alone and memcpy; the size sweep runs once, x86-64 at
@@ -45,7 +45,7 @@ build=${BENCH_BUILD_DIR:-build-bench}
 mb=${BENCH_MB:-2}
 reps=${BENCH_REPS:-2}
 min_time=${BENCH_MIN_TIME:-0.05}
-tiers=${BENCH_TIERS:-portable sse avx2 avx512}
+tiers=${BENCH_TIERS:-portable sse2 sse4 avx2 avx512}
 filter=${BENCH_FILTER:-.}
 quick=false
 simdutf=${BENCH_SIMDUTF:-}

@@ -155,7 +155,7 @@ std::string show(const PairEvidence& s) {
 }
 
 // How far each tier's kernels must take their stretch, by the last blocks
-// they take (the wider tiers end with the sse tier's): a kernel stops only
+// they take (the wider tiers end with the sse2 tier's): a kernel stops only
 // where fewer than `need` bytes are left from its position, or where the
 // `block` positions from there (for the settled stretch: their bytes and
 // the byte after them) hold one that needs the plain steps. The sse tier's
@@ -176,7 +176,7 @@ struct Reach {
 
 constexpr Reach kReaches[] = {
     {Isa::portable, {8, 10}, {8, 11}, {2, 3}, true},
-    {Isa::sse, {16, 18}, {1, 19}, {16, 17}, false},
+    {Isa::sse2, {16, 18}, {1, 19}, {16, 17}, false},
     {Isa::sse4, {16, 18}, {1, 19}, {16, 17}, false},
     {Isa::avx2, {16, 18}, {1, 19}, {16, 17}, false},
     {Isa::avx512, {16, 18}, {1, 19}, {16, 17}, false},
@@ -394,7 +394,7 @@ TEST(DetectOnEveryTier, LongTextsDetectAsTheReference) {
 // changes the decision: a random settled text, then ASCII, which clears the
 // skips, then as many UTF-8, Shift_JIS and EUC characters as bring the
 // three counts level, or one of them one ahead. Long NUL-free stretches
-// like these are where the sse tier walks four chains at once.
+// like these are where the sse2 tier walks four chains at once.
 TEST(DetectOnEveryTier, CountsTieOnEveryTier) {
   std::mt19937 rng(19);
   const int winner[3] = {KC_UTF8, KC_SJIS, KC_EUC};

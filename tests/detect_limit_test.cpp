@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The blocks a tier's kernel takes, widest first: `advance` positions at a
 // time while `need` bytes are left from the position (the wider tiers end
-// with the sse tier's blocks).
+// with the sse2 tier's blocks).
 struct Blocks {
   i32 advance;
   i32 need;

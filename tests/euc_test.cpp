@@ -47,7 +47,7 @@ template <Isa kIsa>
 constexpr Tier tier() {
   return {kIsa, sjis_to_euc_on<kIsa>, euc_to_sjis_on<kIsa>};
 }
-constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse2>(),
                            tier<Isa::avx2>(), tier<Isa::avx512>()};
 
 class EucTiers : public testing::TestWithParam<Tier> {

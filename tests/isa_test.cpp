@@ -70,7 +70,7 @@ struct Target {
   const char* features;
 };
 
-const Target kTargets[] = {{Isa::sse, ZENKODE_SSE_FEATURES},
+const Target kTargets[] = {{Isa::sse2, ZENKODE_SSE2_FEATURES},
                            {Isa::sse4, ZENKODE_SSE4_FEATURES},
                            {Isa::avx2, ZENKODE_AVX2_FEATURES},
                            {Isa::avx512, ZENKODE_AVX512_FEATURES}};
@@ -89,7 +89,7 @@ std::vector<std::string> names(const char* features) {
 
 // What a tier needs holds every feature its attribute enables, and what
 // the narrower tiers need: a tier runs their code too (the avx2 tier the
-// sse loops, for one).
+// sse2 loops, for one).
 TEST(Tiers, NeedWhatTheirTargetAttributesEnable) {
   unsigned narrower = isa::needs(Isa::portable);
   for (const Target& t : kTargets) {

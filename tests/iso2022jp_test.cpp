@@ -68,7 +68,7 @@ constexpr Tier tier() {
           sjis_to_iso2022jp_in<kIsa, Iso2022Mode::compatible>,
           iso2022jp_to_sjis_on<kIsa>};
 }
-constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse2>(),
                            tier<Isa::avx2>(), tier<Isa::avx512>()};
 
 class Iso2022jpTiers : public testing::TestWithParam<Tier> {

@@ -51,7 +51,7 @@ template <Isa kIsa>
 constexpr Tier tier() {
   return {kIsa, x0201_to_x0208_kana_on<kIsa>, winsjis_to_sjis_on<kIsa>};
 }
-constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse2>(),
                            tier<Isa::avx2>(), tier<Isa::avx512>()};
 
 class KanaConverters : public testing::TestWithParam<Tier> {

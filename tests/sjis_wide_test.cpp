@@ -66,7 +66,7 @@ std::size_t block_units(Isa isa) {
       return 64;
     case Isa::avx2:
       return 32;
-    case Isa::sse:
+    case Isa::sse2:
     case Isa::sse4:
       return 16;
     default:

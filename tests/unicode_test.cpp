@@ -45,7 +45,7 @@ template <Isa kIsa>
 constexpr Tier tier() {
   return {kIsa, sjis_to_unicode_on<kIsa>, unicode_to_sjis_on<kIsa>};
 }
-constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse>(),
+constexpr Tier kTiers[] = {tier<Isa::portable>(), tier<Isa::sse2>(),
                            tier<Isa::sse4>(), tier<Isa::avx2>(),
                            tier<Isa::avx512>()};
 

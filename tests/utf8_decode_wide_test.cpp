@@ -107,7 +107,7 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {{Isa::portable, 0},
-                           {Isa::sse, 0},
+                           {Isa::sse2, 0},
                            {Isa::sse4, 1},
                            {Isa::avx2, 1},
                            {Isa::avx512, 0}};

@@ -249,7 +249,7 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {
-    {Isa::portable}, {Isa::sse}, {Isa::sse4}, {Isa::avx2}, {Isa::avx512}};
+    {Isa::portable}, {Isa::sse2}, {Isa::sse4}, {Isa::avx2}, {Isa::avx512}};
 
 void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name(); }
 

@@ -64,7 +64,7 @@ constexpr Tier tier_of() {
   return {kIsa, utf8_to_unicode_on<kIsa>, unicode_to_utf8_on<kIsa>};
 }
 
-const Tier kTiers[] = {tier_of<Isa::portable>(), tier_of<Isa::sse>(),
+const Tier kTiers[] = {tier_of<Isa::portable>(), tier_of<Isa::sse2>(),
                        tier_of<Isa::sse4>(), tier_of<Isa::avx2>(),
                        tier_of<Isa::avx512>()};
 

@@ -13,7 +13,7 @@
 
 namespace zenkode::bits {
 
-// The number of bits set, in a few operations: for the portable and sse
+// The number of bits set, in a few operations: for the portable and sse2
 // loops, which may not use the popcount instruction (the compiler's builtin
 // would then call a library function).
 constexpr unsigned count_bits(std::uint32_t m) noexcept {

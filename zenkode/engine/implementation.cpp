@@ -12,7 +12,7 @@ const Implementation& implementation(Isa isa) noexcept {
       return avx2::implementation();
     case Isa::sse4:
       return sse4::implementation();
-    case Isa::sse:
+    case Isa::sse2:
       return sse2::implementation();
 #endif
     default:

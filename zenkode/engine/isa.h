@@ -2,7 +2,7 @@
 // the tier a call runs on.
 //
 //   portable  plain C++, what every processor gets;
-//   sse       128-bit vectors (SSE2), every x86-64 processor and every x86
+//   sse2      128-bit vectors (SSE2), every x86-64 processor and every x86
 //             processor of this century;
 //   sse4      128-bit vectors with the byte shuffle (SSSE3, SSE4.1 and
 //             POPCNT): the processors without AVX2 sold until recently;
@@ -23,7 +23,7 @@
 // tests/isa_test.cpp holds that list to the attributes). It asks through
 // the compiler's runtime, which also checks that the system saves the
 // wider registers. chosen() is best(), lowered by the environment variable
-// ZENKODE_ISA (portable, sse, sse4, avx2, avx512) for benchmarks, tests and
+// ZENKODE_ISA (portable, sse2, sse4, avx2, avx512) for benchmarks, tests and
 // users who must rule a path out; a tier the processor lacks, or an unknown
 // value, is ignored. It is worked out once per process: a constant of the
 // process, like the processor model the compiler's runtime keeps, not
@@ -40,13 +40,13 @@
     (defined(__x86_64__) || defined(__i386__))
 #define ZENKODE_X86 1
 // What each tier's code is compiled for, as the target attribute names it.
-#define ZENKODE_SSE_FEATURES "sse2"
+#define ZENKODE_SSE2_FEATURES "sse2"
 #define ZENKODE_SSE4_FEATURES "sse2,ssse3,sse4.1,popcnt"
 #define ZENKODE_AVX2_FEATURES "avx2,bmi,bmi2,popcnt,lzcnt"
 #define ZENKODE_AVX512_FEATURES                       \
   "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2," \
   "avx2,bmi,bmi2,popcnt,lzcnt"
-#define ZENKODE_TARGET_SSE __attribute__((target(ZENKODE_SSE_FEATURES)))
+#define ZENKODE_TARGET_SSE2 __attribute__((target(ZENKODE_SSE2_FEATURES)))
 #define ZENKODE_TARGET_SSE4 __attribute__((target(ZENKODE_SSE4_FEATURES)))
 #define ZENKODE_TARGET_AVX2 __attribute__((target(ZENKODE_AVX2_FEATURES)))
 #define ZENKODE_TARGET_AVX512 __attribute__((target(ZENKODE_AVX512_FEATURES)))
@@ -54,9 +54,9 @@
 
 namespace zenkode {
 
-enum class Isa : int { portable = 0, sse = 1, sse4 = 2, avx2 = 3, avx512 = 4 };
+enum class Isa : int { portable = 0, sse2 = 1, sse4 = 2, avx2 = 3, avx512 = 4 };
 
-inline constexpr Isa kAllIsas[] = {Isa::portable, Isa::sse, Isa::sse4,
+inline constexpr Isa kAllIsas[] = {Isa::portable, Isa::sse2, Isa::sse4,
                                    Isa::avx2, Isa::avx512};
 
 namespace isa {
@@ -64,8 +64,8 @@ namespace isa {
 // The tier's name as ZENKODE_ISA spells it.
 constexpr const char* name(Isa isa) noexcept {
   switch (isa) {
-    case Isa::sse:
-      return "sse";
+    case Isa::sse2:
+      return "sse2";
     case Isa::sse4:
       return "sse4";
     case Isa::avx2:
@@ -105,7 +105,7 @@ constexpr unsigned needs(Isa isa) noexcept {
   // AVX2 implies SSSE3 and SSE4.1, which the compiler may use there too.
   constexpr unsigned avx2 = sse4 | kAvx2 | kBmi | kBmi2 | kLzcnt;
   switch (isa) {
-    case Isa::sse:
+    case Isa::sse2:
       return kSse2;
     case Isa::sse4:
       return sse4;
@@ -122,7 +122,7 @@ constexpr unsigned needs(Isa isa) noexcept {
 
 // The widest tier a processor with the features `has` runs.
 constexpr Isa best_of(unsigned has) noexcept {
-  for (const Isa isa : {Isa::avx512, Isa::avx2, Isa::sse4, Isa::sse}) {
+  for (const Isa isa : {Isa::avx512, Isa::avx2, Isa::sse4, Isa::sse2}) {
     if ((needs(isa) & ~has) == 0) return isa;
   }
   return Isa::portable;

@@ -57,7 +57,7 @@ namespace zenkode::jis_pairs {
   target Step<u8> sjis_to_jis_x0208_strict_count(const u8* in) noexcept;     \
   }
 
-ZENKODE_JIS_PAIRS_DECLARE(sse, ZENKODE_TARGET_SSE)
+ZENKODE_JIS_PAIRS_DECLARE(sse2, ZENKODE_TARGET_SSE2)
 ZENKODE_JIS_PAIRS_DECLARE(avx2, ZENKODE_TARGET_AVX2)
 ZENKODE_JIS_PAIRS_DECLARE(avx512, ZENKODE_TARGET_AVX512)
 

@@ -22,22 +22,22 @@ namespace {
 using detect::PairEvidence;
 using u64 = std::uint64_t;
 
-ZENKODE_TARGET_SSE inline __m128i load16(const u8* p) noexcept {
+ZENKODE_TARGET_SSE2 inline __m128i load16(const u8* p) noexcept {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-ZENKODE_TARGET_SSE inline u64 mask16(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline u64 mask16(__m128i v) noexcept {
   return static_cast<u32>(_mm_movemask_epi8(v));
 }
 
 // 0xFF where the byte lies in first..last.
-ZENKODE_TARGET_SSE inline __m128i in16(__m128i v, u8 first, u8 last) noexcept {
+ZENKODE_TARGET_SSE2 inline __m128i in16(__m128i v, u8 first, u8 last) noexcept {
   const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(first)));
   return _mm_cmpeq_epi8(
       _mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(last - first))), d);
 }
 
-ZENKODE_TARGET_SSE inline __m128i eq16(__m128i v, char c) noexcept {
+ZENKODE_TARGET_SSE2 inline __m128i eq16(__m128i v, char c) noexcept {
   return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
 }
 
@@ -49,7 +49,7 @@ struct Classes16 {
   __m128i euc;
 };
 
-ZENKODE_TARGET_SSE inline Classes16 classes16(__m128i b0, __m128i b1,
+ZENKODE_TARGET_SSE2 inline Classes16 classes16(__m128i b0, __m128i b1,
                                               __m128i b2) noexcept {
   // Continuation bytes 0x80-0xBF are the signed bytes below -64.
   const __m128i below = _mm_set1_epi8(-64);
@@ -66,7 +66,7 @@ ZENKODE_TARGET_SSE inline Classes16 classes16(__m128i b0, __m128i b1,
 }
 
 // Whether a byte of b0 or b1 is NUL.
-ZENKODE_TARGET_SSE inline bool has_nul16(__m128i b0, __m128i b1) noexcept {
+ZENKODE_TARGET_SSE2 inline bool has_nul16(__m128i b0, __m128i b1) noexcept {
   return _mm_movemask_epi8(
              _mm_cmpeq_epi8(_mm_min_epu8(b0, b1), _mm_setzero_si128())) != 0;
 }
@@ -74,7 +74,7 @@ ZENKODE_TARGET_SSE inline bool has_nul16(__m128i b0, __m128i b1) noexcept {
 // Classifies the 16 positions at p into bits shift .. shift + 15 of c;
 // false when a NUL among their bytes or the byte after them needs the
 // plain steps.
-ZENKODE_TARGET_SSE inline bool classify_quarter(const u8* p, u64 shift,
+ZENKODE_TARGET_SSE2 inline bool classify_quarter(const u8* p, u64 shift,
                                                 detect::Classes& c) noexcept {
   const __m128i b0 = load16(p);
   const __m128i b1 = load16(p + 1);
@@ -90,7 +90,7 @@ ZENKODE_TARGET_SSE inline bool classify_quarter(const u8* p, u64 shift,
 // The settled stretch from position i, 64 positions at a time, as long as
 // bytes up to position + 65 lie inside the text and a block's positions
 // and the byte after them hold no NUL.
-ZENKODE_TARGET_SSE i32 settled_blocks(const u8* text, i32 i, i32 length,
+ZENKODE_TARGET_SSE2 i32 settled_blocks(const u8* text, i32 i, i32 length,
                                       PairEvidence& st) noexcept {
   detect::Chains ch(st);
   for (; length - i >= 66; i += 64) {
@@ -126,7 +126,7 @@ ZENKODE_TARGET_SSE i32 settled_blocks(const u8* text, i32 i, i32 length,
 // Reads bytes i .. i + 17, which must lie inside the text; false, with
 // nothing changed, when a NUL among bytes i .. i + 16 needs the plain
 // steps.
-ZENKODE_TARGET_SSE inline bool settled_block(PairEvidence& st, const u8* text,
+ZENKODE_TARGET_SSE2 inline bool settled_block(PairEvidence& st, const u8* text,
                                              i32 i) noexcept {
   const u8* p = text + i;
   const __m128i b0 = load16(p);
@@ -161,7 +161,7 @@ ZENKODE_TARGET_SSE inline bool settled_block(PairEvidence& st, const u8* text,
 // Positions i .. i + 15 of the 7-bit stretch; stops before the first that
 // needs the plain steps. Reads bytes i .. i + 18, which must lie inside the
 // text; returns the number of positions done.
-ZENKODE_TARGET_SSE inline i32 seven_bit_block(const u8* text, i32 i,
+ZENKODE_TARGET_SSE2 inline i32 seven_bit_block(const u8* text, i32 i,
                                               bool plus_stops,
                                               i32& escapes) noexcept {
   const u8* p = text + i;
@@ -194,7 +194,7 @@ ZENKODE_TARGET_SSE inline i32 seven_bit_block(const u8* text, i32 i,
 // tested at once and told apart by a mask. Reads bytes i .. i + 16, which
 // must lie inside the text; false, with nothing changed, for a block that
 // makes the text binary.
-ZENKODE_TARGET_SSE inline bool ucs2_block(const u8* text, i32 i,
+ZENKODE_TARGET_SSE2 inline bool ucs2_block(const u8* text, i32 i,
                                           i32& line_breaks) noexcept {
   const u8* p = text + i;
   const __m128i b0 = load16(p);
@@ -216,7 +216,7 @@ ZENKODE_TARGET_SSE inline bool ucs2_block(const u8* text, i32 i,
 
 }  // namespace
 
-ZENKODE_TARGET_SSE i32 detect_seven_bit(const u8* text, i32 i, i32 length,
+ZENKODE_TARGET_SSE2 i32 detect_seven_bit(const u8* text, i32 i, i32 length,
                                         bool plus_stops,
                                         i32& escapes) noexcept {
   // The counts stay in registers: the text's bytes may alias what the
@@ -231,7 +231,7 @@ ZENKODE_TARGET_SSE i32 detect_seven_bit(const u8* text, i32 i, i32 length,
   return i;
 }
 
-ZENKODE_TARGET_SSE i32 detect_settled(const u8* text, i32 i, i32 length,
+ZENKODE_TARGET_SSE2 i32 detect_settled(const u8* text, i32 i, i32 length,
                                       PairEvidence& st) noexcept {
   // The 64-position blocks stop only where fewer than 66 bytes are left or
   // at a block with a NUL; blocks of 16 positions then take what they can.
@@ -242,7 +242,7 @@ ZENKODE_TARGET_SSE i32 detect_settled(const u8* text, i32 i, i32 length,
   return i;
 }
 
-ZENKODE_TARGET_SSE i32 detect_ucs2(const u8* text, i32 i, i32 length,
+ZENKODE_TARGET_SSE2 i32 detect_ucs2(const u8* text, i32 i, i32 length,
                                    i32& line_breaks) noexcept {
   i32 found = line_breaks;
   while (length - i >= 17 && ucs2_block(text, i, found)) i += 16;

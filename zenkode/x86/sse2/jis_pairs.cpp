@@ -13,9 +13,9 @@
 
 namespace zenkode::jis_pairs {
 
-namespace sse {
+namespace sse2 {
 namespace {
-#define ZENKODE_JIS_TARGET ZENKODE_TARGET_SSE
+#define ZENKODE_JIS_TARGET ZENKODE_TARGET_SSE2
 struct Ops {
   using Vec = __m128i;
   static constexpr std::size_t kWidth = 16;
@@ -97,6 +97,6 @@ struct Ops {
 }  // namespace
 #include "zenkode/x86/jis_pairs_loop.h"
 #undef ZENKODE_JIS_TARGET
-}  // namespace sse
+}  // namespace sse2
 
 }  // namespace zenkode::jis_pairs

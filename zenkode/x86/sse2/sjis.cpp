@@ -25,7 +25,7 @@ namespace {
 
 // Writes the characters of a classified block that is not all ASCII into
 // dst (room for 16) and returns how many.
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN inline std::size_t put_block(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN inline std::size_t put_block(
     const u8* base, unsigned offset, const Block& block, u16* dst) noexcept {
   if (offset < 2 && block.leads == (offset == 0 ? 0x5555u : 0xAAAAu)) {
     // Eight double-byte characters (the common case in Japanese text):
@@ -74,7 +74,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN inline std::size_t put_block(
   return static_cast<std::size_t>(d - dst);
 }
 
-ZENKODE_TARGET_SSE inline void widen16(u16* dst, const u8* src) noexcept {
+ZENKODE_TARGET_SSE2 inline void widen16(u16* dst, const u8* src) noexcept {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   const __m128i zero = _mm_setzero_si128();
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(b, zero));
@@ -82,12 +82,12 @@ ZENKODE_TARGET_SSE inline void widen16(u16* dst, const u8* src) noexcept {
                    _mm_unpackhi_epi8(b, zero));
 }
 
-ZENKODE_TARGET_SSE inline bool has_zero_unit(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline bool has_zero_unit(__m128i v) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) != 0;
 }
 
 // Whether the 8 units, none of them 0, are all ASCII.
-ZENKODE_TARGET_SSE inline bool ascii_units(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline bool ascii_units(__m128i v) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(
              _mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) ==
          0xFFFF;
@@ -95,7 +95,7 @@ ZENKODE_TARGET_SSE inline bool ascii_units(__m128i v) noexcept {
 
 }  // namespace
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> sjis_to_ucs2(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u8> sjis_to_ucs2(
     const u8* in, u16* dst, std::size_t capacity) noexcept {
   const u8* p = in;
   std::size_t k = 0;
@@ -123,7 +123,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> sjis_to_ucs2(
   }
 }
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> sjis_to_ucs2_count(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u8> sjis_to_ucs2_count(
     const u8* in) noexcept {
   const u8* p = in;
   std::size_t n = 0;
@@ -146,7 +146,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> sjis_to_ucs2_count(
   }
 }
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_sjis(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u16> ucs2_to_sjis(
     const u16* in, u8* dst, std::size_t capacity) noexcept {
   // A text at an odd address never reaches an aligned block.
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
@@ -187,7 +187,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_sjis(
   }
 }
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_sjis_count(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u16> ucs2_to_sjis_count(
     const u16* in) noexcept {
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
     return plain::ucs2_to_sjis_count(in);

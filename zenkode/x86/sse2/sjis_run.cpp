@@ -14,7 +14,7 @@
 namespace zenkode::sse2 {
 namespace {
 
-#define ZENKODE_RUN_TARGET ZENKODE_TARGET_SSE
+#define ZENKODE_RUN_TARGET ZENKODE_TARGET_SSE2
 
 // Bit i set where byte i lies in first..last: v - first, wrapping, is at
 // most last - first, which a saturating subtraction turns into 0.
@@ -23,10 +23,10 @@ struct Range {
   __m128i width;
 
   Range() = default;
-  ZENKODE_TARGET_SSE Range(u8 lo, u8 hi) noexcept
+  ZENKODE_TARGET_SSE2 Range(u8 lo, u8 hi) noexcept
       : first(_mm_set1_epi8(static_cast<char>(lo))),
         width(_mm_set1_epi8(static_cast<char>(hi - lo))) {}
-  ZENKODE_TARGET_SSE unsigned operator()(__m128i v) const noexcept {
+  ZENKODE_TARGET_SSE2 unsigned operator()(__m128i v) const noexcept {
     const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, first), width);
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
@@ -43,7 +43,7 @@ struct Blocks {
   Range stop[ByteRanges::kMost];
   unsigned count;
 
-  ZENKODE_TARGET_SSE explicit Blocks(const ByteRanges& leads) noexcept
+  ZENKODE_TARGET_SSE2 explicit Blocks(const ByteRanges& leads) noexcept
       : lead_low(0x81, 0x9F),
         lead_high(0xE0, 0xFC),
         kana(0xA1, 0xDF),
@@ -53,7 +53,7 @@ struct Blocks {
     }
   }
 
-  ZENKODE_TARGET_SSE ZENKODE_NO_ASAN std::uint64_t not_ascii(
+  ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN std::uint64_t not_ascii(
       const u8* block) const noexcept {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
     return ~static_cast<unsigned>(
@@ -62,7 +62,7 @@ struct Blocks {
   }
 
   template <typename Masks>
-  ZENKODE_TARGET_SSE ZENKODE_NO_ASAN void classify(const u8* block,
+  ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN void classify(const u8* block,
                                                    Masks& m) const noexcept {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
     m.zero = static_cast<unsigned>(
@@ -79,7 +79,7 @@ struct Blocks {
 
 #include "zenkode/x86/sjis_run_loop.h"
 
-ZENKODE_TARGET_SSE std::size_t sjis_run(const u8* p,
+ZENKODE_TARGET_SSE2 std::size_t sjis_run(const u8* p,
                                         const ByteRanges& leads) noexcept {
   // The numbers of ranges the filters pass, known to the compiler: their
   // vectors stay in registers and the loop over them is unrolled.

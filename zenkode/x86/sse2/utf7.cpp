@@ -25,7 +25,7 @@ using u64 = std::uint64_t;
 
 // Bits set where a byte of v lies in the set: b - first, wrapping, is at
 // most last - first.
-ZENKODE_TARGET_SSE inline unsigned in_set(__m128i v,
+ZENKODE_TARGET_SSE2 inline unsigned in_set(__m128i v,
                                           const ByteRanges& set) noexcept {
   __m128i in = _mm_setzero_si128();
   for (unsigned r = 0; r < set.count; ++r) {
@@ -38,18 +38,18 @@ ZENKODE_TARGET_SSE inline unsigned in_set(__m128i v,
   return static_cast<unsigned>(_mm_movemask_epi8(in));
 }
 
-ZENKODE_TARGET_SSE inline unsigned zero_bytes(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline unsigned zero_bytes(__m128i v) noexcept {
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
 }
 
 template <typename T>
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN inline __m128i load(const T* p) noexcept {
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN inline __m128i load(const T* p) noexcept {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // Bits set where one of the 8 units of v is 0.
-ZENKODE_TARGET_SSE inline unsigned zero_units(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline unsigned zero_units(__m128i v) noexcept {
   const __m128i zero = _mm_setzero_si128();
   return static_cast<unsigned>(_mm_movemask_epi8(
              _mm_packs_epi16(_mm_cmpeq_epi16(v, zero), zero))) &
@@ -60,7 +60,7 @@ ZENKODE_TARGET_SSE inline unsigned zero_units(__m128i v) noexcept {
 constexpr u64 from(unsigned c) noexcept { return c < 64 ? ~u64{0} << c : 0; }
 
 // Bytes set to 0xFF where a byte of v lies in first..last.
-ZENKODE_TARGET_SSE inline __m128i in(__m128i v, char first,
+ZENKODE_TARGET_SSE2 inline __m128i in(__m128i v, char first,
                                      char last) noexcept {
   return _mm_and_si128(
       _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
@@ -70,7 +70,7 @@ ZENKODE_TARGET_SSE inline __m128i in(__m128i v, char first,
 // Sixteen base64 digits to the six units they spell: units 0-2 in the low
 // 8 bytes and 3-5 in the high 8 bytes, each followed by a unit of no
 // meaning.
-ZENKODE_TARGET_SSE inline __m128i decode_16_digits(__m128i b) noexcept {
+ZENKODE_TARGET_SSE2 inline __m128i decode_16_digits(__m128i b) noexcept {
   // The 6-bit values: 'A'-'Z' 0-25, 'a'-'z' 26-51, '0'-'9' 52-61, '+' 62,
   // '/' 63.
   const __m128i offset = _mm_or_si128(
@@ -103,7 +103,7 @@ struct Ops {
 
   // 64 units from base: packed to bytes, units of 0x8000 and above become
   // 0 and of 0x100 and above 0xFF, neither of them direct.
-  ZENKODE_TARGET_SSE ZENKODE_NO_ASAN static utf7::Window units(
+  ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN static utf7::Window units(
       const u16* base, unsigned first, bool strict) noexcept {
     const u64 live = ~u64{0} << first;
     const ByteRanges& set = strict ? utf7::kStrictDirect : utf7::kDirect;
@@ -127,7 +127,7 @@ struct Ops {
     return {direct, direct};
   }
 
-  ZENKODE_TARGET_SSE ZENKODE_NO_ASAN static utf7::Window bytes(
+  ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN static utf7::Window bytes(
       const u8* base, unsigned first) noexcept {
     const u64 live = ~u64{0} << first;
     u64 direct = 0;
@@ -147,7 +147,7 @@ struct Ops {
 
   // n units, all below 0x80, to n bytes, stored exactly: overlapping
   // blocks for the last part.
-  ZENKODE_TARGET_SSE static void narrow(u8* dst, const u16* src,
+  ZENKODE_TARGET_SSE2 static void narrow(u8* dst, const u16* src,
                                         std::size_t n) noexcept {
     if (n >= 16) {
       for (std::size_t i = 0;; i += 16) {
@@ -187,7 +187,7 @@ struct Ops {
   }
 
   // n bytes to n units, stored exactly.
-  ZENKODE_TARGET_SSE static void widen(u16* dst, const u8* src,
+  ZENKODE_TARGET_SSE2 static void widen(u16* dst, const u8* src,
                                        std::size_t n) noexcept {
     const __m128i zero = _mm_setzero_si128();
     if (n >= 16) {
@@ -221,7 +221,7 @@ struct Ops {
 
   // Sixteen digits at a time while more units follow, whose stores cover
   // the unit of no meaning that each block stores after its six.
-  ZENKODE_TARGET_SSE static void decode(u16* dst, const u8* digits,
+  ZENKODE_TARGET_SSE2 static void decode(u16* dst, const u8* digits,
                                         std::size_t d) noexcept {
     std::size_t i = 0;
     for (; i + 19 <= d; i += 16, dst += 6) {
@@ -237,7 +237,7 @@ struct Ops {
 
 }  // namespace
 
-#define ZENKODE_UTF7_TARGET ZENKODE_TARGET_SSE
+#define ZENKODE_UTF7_TARGET ZENKODE_TARGET_SSE2
 #define ZENKODE_UTF7_WINDOWS 1
 #include "zenkode/portable/utf7_walk.h"
 #undef ZENKODE_UTF7_WINDOWS

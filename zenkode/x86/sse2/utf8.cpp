@@ -36,7 +36,7 @@ inline bool same_page16(const void* p) noexcept {
 
 // Bit i set for every byte of the block that is not 0x01-0x7F: those are
 // the bytes that are not above 0 as signed values.
-ZENKODE_TARGET_SSE inline unsigned not_ascii(__m128i block) noexcept {
+ZENKODE_TARGET_SSE2 inline unsigned not_ascii(__m128i block) noexcept {
   return ~static_cast<unsigned>(
              _mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_setzero_si128()))) &
          0xFFFFu;
@@ -50,7 +50,7 @@ ZENKODE_TARGET_SSE inline unsigned not_ascii(__m128i block) noexcept {
 // following block of its first character (0 to 2). False for a block
 // that is not so (or holds the terminator, a lead byte of four bytes or
 // more, or 0xC0 or 0xE0, which may decode to 0 and end the text).
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN inline bool count_block(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN inline bool count_block(
     const u8* base, unsigned offset, unsigned& chars, unsigned& next) noexcept {
   const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
   const unsigned from = 0xFFFFu << offset & 0xFFFFu;
@@ -98,7 +98,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN inline bool count_block(
 
 // The bytes the 8 units at p take: 3 a unit, less one for every unit below
 // 0x800 and one more for every unit below 0x80.
-ZENKODE_TARGET_SSE inline unsigned encoded_length(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline unsigned encoded_length(__m128i v) noexcept {
   const __m128i zero = _mm_setzero_si128();
   const unsigned below_80 = static_cast<unsigned>(_mm_movemask_epi8(
       _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero)));
@@ -107,12 +107,12 @@ ZENKODE_TARGET_SSE inline unsigned encoded_length(__m128i v) noexcept {
   return 24 - (bits::count_bits(below_80) + bits::count_bits(below_800)) / 2;
 }
 
-ZENKODE_TARGET_SSE inline bool has_zero_unit(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline bool has_zero_unit(__m128i v) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) != 0;
 }
 
 // Whether the 8 units, none of them 0, are all ASCII.
-ZENKODE_TARGET_SSE inline bool ascii_units(__m128i v) noexcept {
+ZENKODE_TARGET_SSE2 inline bool ascii_units(__m128i v) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(
              _mm_subs_epu16(v, _mm_set1_epi16(0x7F)), _mm_setzero_si128())) ==
          0xFFFF;
@@ -120,7 +120,7 @@ ZENKODE_TARGET_SSE inline bool ascii_units(__m128i v) noexcept {
 
 }  // namespace
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
     const u8* in, u16* dst, std::size_t capacity) noexcept {
   const u8* p = in;
   std::size_t k = 0;
@@ -146,7 +146,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2(
   }
 }
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
     const u8* in) noexcept {
   const u8* p = in;
   std::size_t n = 0;
@@ -170,7 +170,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u8> utf8_to_ucs2_count(
   }
 }
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8(
     const u16* in, u8* dst, std::size_t capacity) noexcept {
   // A text at an odd address never reaches an aligned block.
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
@@ -205,7 +205,7 @@ ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8(
   }
 }
 
-ZENKODE_TARGET_SSE ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN Step<u16> ucs2_to_utf8_count(
     const u16* in) noexcept {
   if ((reinterpret_cast<std::uintptr_t>(in) & 1) != 0)
     return plain::ucs2_to_utf8_count(in);
