@@ -50,7 +50,7 @@ struct Classes16 {
 };
 
 ZENKODE_TARGET_SSE2 inline Classes16 classes16(__m128i b0, __m128i b1,
-                                              __m128i b2) noexcept {
+                                               __m128i b2) noexcept {
   // Continuation bytes 0x80-0xBF are the signed bytes below -64.
   const __m128i below = _mm_set1_epi8(-64);
   const __m128i triple = _mm_and_si128(
@@ -75,7 +75,7 @@ ZENKODE_TARGET_SSE2 inline bool has_nul16(__m128i b0, __m128i b1) noexcept {
 // false when a NUL among their bytes or the byte after them needs the
 // plain steps.
 ZENKODE_TARGET_SSE2 inline bool classify_quarter(const u8* p, u64 shift,
-                                                detect::Classes& c) noexcept {
+                                                 detect::Classes& c) noexcept {
   const __m128i b0 = load16(p);
   const __m128i b1 = load16(p + 1);
   if (has_nul16(b0, b1)) return false;
@@ -91,7 +91,7 @@ ZENKODE_TARGET_SSE2 inline bool classify_quarter(const u8* p, u64 shift,
 // bytes up to position + 65 lie inside the text and a block's positions
 // and the byte after them hold no NUL.
 ZENKODE_TARGET_SSE2 i32 settled_blocks(const u8* text, i32 i, i32 length,
-                                      PairEvidence& st) noexcept {
+                                       PairEvidence& st) noexcept {
   detect::Chains ch(st);
   for (; length - i >= 66; i += 64) {
     const u8* p = text + i;
@@ -127,7 +127,7 @@ ZENKODE_TARGET_SSE2 i32 settled_blocks(const u8* text, i32 i, i32 length,
 // nothing changed, when a NUL among bytes i .. i + 16 needs the plain
 // steps.
 ZENKODE_TARGET_SSE2 inline bool settled_block(PairEvidence& st, const u8* text,
-                                             i32 i) noexcept {
+                                              i32 i) noexcept {
   const u8* p = text + i;
   const __m128i b0 = load16(p);
   const __m128i b1 = load16(p + 1);
@@ -162,8 +162,8 @@ ZENKODE_TARGET_SSE2 inline bool settled_block(PairEvidence& st, const u8* text,
 // needs the plain steps. Reads bytes i .. i + 18, which must lie inside the
 // text; returns the number of positions done.
 ZENKODE_TARGET_SSE2 inline i32 seven_bit_block(const u8* text, i32 i,
-                                              bool plus_stops,
-                                              i32& escapes) noexcept {
+                                               bool plus_stops,
+                                               i32& escapes) noexcept {
   const u8* p = text + i;
   const __m128i b0 = load16(p);
   const __m128i b1 = load16(p + 1);
@@ -195,7 +195,7 @@ ZENKODE_TARGET_SSE2 inline i32 seven_bit_block(const u8* text, i32 i,
 // must lie inside the text; false, with nothing changed, for a block that
 // makes the text binary.
 ZENKODE_TARGET_SSE2 inline bool ucs2_block(const u8* text, i32 i,
-                                          i32& line_breaks) noexcept {
+                                           i32& line_breaks) noexcept {
   const u8* p = text + i;
   const __m128i b0 = load16(p);
   const __m128i b1 = load16(p + 1);
@@ -217,8 +217,8 @@ ZENKODE_TARGET_SSE2 inline bool ucs2_block(const u8* text, i32 i,
 }  // namespace
 
 ZENKODE_TARGET_SSE2 i32 detect_seven_bit(const u8* text, i32 i, i32 length,
-                                        bool plus_stops,
-                                        i32& escapes) noexcept {
+                                         bool plus_stops,
+                                         i32& escapes) noexcept {
   // The counts stay in registers: the text's bytes may alias what the
   // caller's references name.
   i32 found = escapes;
@@ -232,7 +232,7 @@ ZENKODE_TARGET_SSE2 i32 detect_seven_bit(const u8* text, i32 i, i32 length,
 }
 
 ZENKODE_TARGET_SSE2 i32 detect_settled(const u8* text, i32 i, i32 length,
-                                      PairEvidence& st) noexcept {
+                                       PairEvidence& st) noexcept {
   // The 64-position blocks stop only where fewer than 66 bytes are left or
   // at a block with a NUL; blocks of 16 positions then take what they can.
   PairEvidence found = st;
@@ -243,7 +243,7 @@ ZENKODE_TARGET_SSE2 i32 detect_settled(const u8* text, i32 i, i32 length,
 }
 
 ZENKODE_TARGET_SSE2 i32 detect_ucs2(const u8* text, i32 i, i32 length,
-                                   i32& line_breaks) noexcept {
+                                    i32& line_breaks) noexcept {
   i32 found = line_breaks;
   while (length - i >= 17 && ucs2_block(text, i, found)) i += 16;
   line_breaks = found;

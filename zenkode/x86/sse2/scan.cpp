@@ -111,7 +111,7 @@ struct NotAscii16 {
 }  // namespace
 
 ZENKODE_TARGET_SSE2 std::size_t span(const u8* p,
-                                    const ByteRanges& set) noexcept {
+                                     const ByteRanges& set) noexcept {
   u8 holes[ByteRanges::kMost];
   switch (set.holes(holes)) {
     case 1:

@@ -30,9 +30,8 @@ struct Block {
 // begin at base + offset (offset < 16, a character boundary). False when
 // the block holds the terminator, a half-width katakana that begins a
 // character, or a last lead byte whose trail is the terminator.
-ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN inline bool classify(const u8* base,
-                                                        unsigned offset,
-                                                        Block& block) noexcept {
+ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN inline bool classify(
+    const u8* base, unsigned offset, Block& block) noexcept {
   const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
   const unsigned from = 0xFFFFu << offset & 0xFFFFu;
   const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & from;

@@ -63,7 +63,7 @@ struct Blocks {
 
   template <typename Masks>
   ZENKODE_TARGET_SSE2 ZENKODE_NO_ASAN void classify(const u8* block,
-                                                   Masks& m) const noexcept {
+                                                    Masks& m) const noexcept {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
     m.zero = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
@@ -80,7 +80,7 @@ struct Blocks {
 #include "zenkode/x86/sjis_run_loop.h"
 
 ZENKODE_TARGET_SSE2 std::size_t sjis_run(const u8* p,
-                                        const ByteRanges& leads) noexcept {
+                                         const ByteRanges& leads) noexcept {
   // The numbers of ranges the filters pass, known to the compiler: their
   // vectors stay in registers and the loop over them is unrolled.
   switch (leads.count) {

@@ -26,7 +26,7 @@ using u64 = std::uint64_t;
 // Bits set where a byte of v lies in the set: b - first, wrapping, is at
 // most last - first.
 ZENKODE_TARGET_SSE2 inline unsigned in_set(__m128i v,
-                                          const ByteRanges& set) noexcept {
+                                           const ByteRanges& set) noexcept {
   __m128i in = _mm_setzero_si128();
   for (unsigned r = 0; r < set.count; ++r) {
     const __m128i width =
@@ -61,7 +61,7 @@ constexpr u64 from(unsigned c) noexcept { return c < 64 ? ~u64{0} << c : 0; }
 
 // Bytes set to 0xFF where a byte of v lies in first..last.
 ZENKODE_TARGET_SSE2 inline __m128i in(__m128i v, char first,
-                                     char last) noexcept {
+                                      char last) noexcept {
   return _mm_and_si128(
       _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(first - 1))),
       _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(last + 1))));
@@ -148,7 +148,7 @@ struct Ops {
   // n units, all below 0x80, to n bytes, stored exactly: overlapping
   // blocks for the last part.
   ZENKODE_TARGET_SSE2 static void narrow(u8* dst, const u16* src,
-                                        std::size_t n) noexcept {
+                                         std::size_t n) noexcept {
     if (n >= 16) {
       for (std::size_t i = 0;; i += 16) {
         if (i + 16 > n) i = n - 16;
@@ -188,7 +188,7 @@ struct Ops {
 
   // n bytes to n units, stored exactly.
   ZENKODE_TARGET_SSE2 static void widen(u16* dst, const u8* src,
-                                       std::size_t n) noexcept {
+                                        std::size_t n) noexcept {
     const __m128i zero = _mm_setzero_si128();
     if (n >= 16) {
       for (std::size_t i = 0;; i += 16) {
@@ -222,7 +222,7 @@ struct Ops {
   // Sixteen digits at a time while more units follow, whose stores cover
   // the unit of no meaning that each block stores after its six.
   ZENKODE_TARGET_SSE2 static void decode(u16* dst, const u8* digits,
-                                        std::size_t d) noexcept {
+                                         std::size_t d) noexcept {
     std::size_t i = 0;
     for (; i + 19 <= d; i += 16, dst += 6) {
       const __m128i units6 = decode_16_digits(
