@@ -403,6 +403,18 @@ ZENKODE_TARGET_SSE4 inline void copy16_48(u8* dst, const u8* src,
   store16(dst + n - 16, tail);
 }
 
+// The 8 units at p (16-aligned), and u | (u - 1) for them, which has none
+// of the bits 0xFF80 for exactly the units 0x0001-0x007F.
+ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN inline __m128i units8(
+    const u16* p) noexcept {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN inline __m128i ascii_bits(
+    const u16* p) noexcept {
+  const __m128i a = units8(p);
+  return _mm_or_si128(a, _mm_sub_epi16(a, _mm_set1_epi16(1)));
+}
+
 // Whole blocks of 16 units from in on, as enc::encode_blocks_avx2() takes
 // them: at most `blocks`, up to the first that holds the terminator;
 // blocks of ASCII with one test each, and the last block made in a
@@ -411,13 +423,7 @@ ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN std::size_t encode_blocks(
     u8* dst, const u16*& in, std::size_t blocks) noexcept {
   const u16* p = in;
   u8* d = dst;
-  const __m128i one = _mm_set1_epi16(1);
   const __m128i high = _mm_set1_epi16(-0x80);
-  // u | (u - 1) has none of the bits 0xFF80 for exactly 0x0001-0x007F.
-  const auto ascii_bits = [one](const u16* at) ZENKODE_TARGET_SSE4 {
-    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_or_si128(a, _mm_sub_epi16(a, one));
-  };
   for (;;) {
     // Two blocks a round while both lie within the page, then one.
     for (; blocks >= 2 && enc::same_page64(p); blocks -= 2, p += 32, d += 32) {
@@ -425,19 +431,14 @@ ZENKODE_TARGET_SSE4 ZENKODE_NO_ASAN std::size_t encode_blocks(
           _mm_or_si128(_mm_or_si128(ascii_bits(p), ascii_bits(p + 8)),
                        _mm_or_si128(ascii_bits(p + 16), ascii_bits(p + 24)));
       if (!_mm_testz_si128(bits, high)) break;
-      const auto at = [p](int k) ZENKODE_TARGET_SSE4 {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8 * k));
-      };
-      store16(d, _mm_packus_epi16(at(0), at(1)));
-      store16(d + 16, _mm_packus_epi16(at(2), at(3)));
+      store16(d, _mm_packus_epi16(units8(p), units8(p + 8)));
+      store16(d + 16, _mm_packus_epi16(units8(p + 16), units8(p + 24)));
     }
     for (; blocks != 0 && enc::same_page32(p); --blocks, p += 16, d += 16) {
       if (!_mm_testz_si128(_mm_or_si128(ascii_bits(p), ascii_bits(p + 8)),
                            high))
         break;
-      store16(d, _mm_packus_epi16(
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(p)),
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8))));
+      store16(d, _mm_packus_epi16(units8(p), units8(p + 8)));
     }
     __m128i a, b;
     if (blocks == 0 || !load_units(p, a, b)) break;
